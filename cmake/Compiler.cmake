@@ -1,0 +1,33 @@
+# The language, warnings, sanitizers and output folders of every target.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
+
+add_compile_options(
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wimplicit-fallthrough -Werror
+    # Records are filled with designated initialisers that leave the rest zero on purpose.
+    -Wno-missing-field-initializers
+    -fno-semantic-interposition)
+
+if(OXEL_SANITIZE)
+    add_compile_options(-fsanitize=${OXEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    add_link_options(-fsanitize=${OXEL_SANITIZE})
+endif()
+
+# Both only save time, so they are used where they happen to be installed.
+find_program(CCACHE ccache)
+if(CCACHE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+endif()
+find_program(MOLD mold)
+if(MOLD AND OXEL_SANITIZE)
+    add_link_options(-fuse-ld=mold)
+endif()
