@@ -35,6 +35,7 @@ using NTSTATUS = LONG;
 using ACCESS_MASK = DWORD;
 
 using HANDLE = void*;
+using HMODULE = struct ModuleTag*;
 using PVOID = void*;
 using LPVOID = void*;
 using LPCVOID = const void*;

@@ -1,0 +1,49 @@
+// Conversions between narrow and wide text, and small string helpers. None of them throws on bad input.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/WString.h"
+#include "platform/abi/Status.h"
+
+namespace oxel {
+
+/// Clears `wide` first.
+Status MultiByteToWide(const char* text, WString& wide, UINT codePage);
+Status MultiByteToWideString(const std::string& text, WString& wide, UINT codePage);
+
+/// Converts `length` characters, or with -1 the text and its terminator. `buffer` is null or from `malloc`; it is
+/// replaced by a new, terminated one that the caller frees.
+Status WideToMultiByte(const WCHAR* text, int length, char*& buffer, int& bytesWritten, UINT codePage);
+
+/// Clears `narrow` first.
+Status WideToMultiByteString(const WCHAR* text, std::string& narrow, UINT codePage);
+
+/// Leaves `utf8` as it is for a null text.
+Status WideToUtf8String(const WCHAR* text, std::string& utf8);
+
+/// The 40 lower-case hexadecimal digits of a 20-byte digest. Leaves `hex` as it is for a null digest.
+void DigestToHex(const std::uint8_t* digest, std::string& hex);
+
+enum class ReplaceMode {
+    Restart,   ///< Searches from the start after each replacement, which must not contain the text to find.
+    Continue,  ///< Searches on behind each replacement.
+};
+
+/// Case-sensitive. None of the three texts may be empty.
+Status ReplaceAll(WString& text, WStringView find, WStringView replacement, ReplaceMode mode);
+
+/// Appends the non-empty runs between any of the delimiter characters.
+void SplitString(WStringView text, std::vector<WString>& parts, WStringView delimiters);
+
+/// Lower-cases character by character, whatever the locale.
+[[nodiscard]] WString ToLower(WString text);
+
+[[nodiscard]] bool EqualsNoCase(WStringView left, WStringView right);
+[[nodiscard]] bool StartsWithNoCase(WStringView text, WStringView prefix);
+
+}  // namespace oxel

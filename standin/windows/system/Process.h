@@ -1,0 +1,23 @@
+// What a process handle stands for. For the stand-in's own sources.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+
+#include "standin/windows/core/HandleTable.h"
+
+namespace oxel::standin {
+
+/// A Linux process, and the rights that its handle was opened with.
+struct ProcessObject final : KernelObject {
+    ProcessObject(pid_t processId, DWORD grantedAccess) : id(processId), access(grantedAccess) {}
+
+    const pid_t id;
+    const DWORD access;
+};
+
+/// Understands `GetCurrentProcess()`. Null with ERROR_INVALID_HANDLE, or ERROR_ACCESS_DENIED without those rights.
+std::shared_ptr<ProcessObject> ProcessOf(HANDLE handle, DWORD neededAccess);
+
+}  // namespace oxel::standin

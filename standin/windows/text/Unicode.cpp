@@ -1,0 +1,208 @@
+#include "standin/windows/text/Unicode.h"
+
+#include <algorithm>
+#include <climits>
+#include <clocale>
+#include <cwctype>
+#include <optional>
+
+#include "standin/windows/core/Errors.h"
+
+using namespace oxel::standin;
+
+namespace {
+
+constexpr char32_t FIRST_NON_ASCII = 0x80;
+constexpr char32_t REPLACEMENT = 0xFFFD;
+constexpr char32_t HIGH_SURROGATE = 0xD800;
+constexpr char32_t LOW_SURROGATE = 0xDC00;
+constexpr char32_t SURROGATES_END = 0xE000;
+constexpr char32_t FIRST_SUPPLEMENTARY = 0x10000;
+
+/// Takes one character from the text. Of a broken sequence it takes as much as was well-formed, and gives none.
+std::optional<char32_t> Decode(std::string_view& text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    text.remove_prefix(1);
+    if (lead < FIRST_NON_ASCII) {
+        return lead;
+    }
+    if (lead < 0xC2 || lead > 0xF4) {
+        return std::nullopt;
+    }
+    // The second byte's range shuts out overlong forms, surrogates and what lies beyond U+10FFFF.
+    unsigned lowest = lead == 0xE0 ? 0xA0 : (lead == 0xF0 ? 0x90 : 0x80);
+    unsigned highest = lead == 0xED ? 0x9F : (lead == 0xF4 ? 0x8F : 0xBF);
+    const int trailing = lead < 0xE0 ? 1 : (lead < 0xF0 ? 2 : 3);
+    char32_t character = lead & (0x3FU >> trailing);
+    for (int i = 0; i < trailing; ++i, lowest = 0x80, highest = 0xBF) {
+        const unsigned next = text.empty() ? 0 : static_cast<unsigned char>(text.front());
+        if (next < lowest || next > highest) {
+            return std::nullopt;
+        }
+        character = character << 6 | (next & 0x3F);
+        text.remove_prefix(1);
+    }
+    return character;
+}
+
+std::optional<char32_t> Decode(std::u16string_view& text) {
+    const char32_t first = text.front();
+    text.remove_prefix(1);
+    if (first < HIGH_SURROGATE || first >= SURROGATES_END) {
+        return first;
+    }
+    const char32_t second = text.empty() ? 0 : text.front();
+    if (first >= LOW_SURROGATE || second < LOW_SURROGATE || second >= SURROGATES_END) {
+        return std::nullopt;
+    }
+    text.remove_prefix(1);
+    return FIRST_SUPPLEMENTARY + ((first - HIGH_SURROGATE) << 10 | (second - LOW_SURROGATE));
+}
+
+/// Stores as much as there is room for, and counts all of it.
+template <class Unit>
+struct Output {
+    void Put(char32_t unit) {
+        if (count < capacity) {
+            buffer[count] = static_cast<Unit>(unit);
+        }
+        ++count;
+    }
+
+    Unit* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+};
+
+void Encode(char32_t character, Output<char>& output) {
+    if (character < FIRST_NON_ASCII) {
+        output.Put(character);
+        return;
+    }
+    const int trailing = character < 0x800 ? 1 : (character < FIRST_SUPPLEMENTARY ? 2 : 3);
+    output.Put(0xFF80U >> trailing | character >> (6 * trailing));
+    for (int i = trailing - 1; i >= 0; --i) {
+        output.Put(0x80 | (character >> (6 * i) & 0x3F));
+    }
+}
+
+void Encode(char32_t character, Output<WCHAR>& output) {
+    if (character < FIRST_SUPPLEMENTARY) {
+        output.Put(character);
+        return;
+    }
+    output.Put(HIGH_SURROGATE + ((character - FIRST_SUPPLEMENTARY) >> 10));
+    output.Put(LOW_SURROGATE + (character & 0x3FF));
+}
+
+/// False when something had to be replaced.
+template <class From, class To>
+bool Transcode(std::basic_string_view<From> text, Output<To>& output) {
+    bool valid = true;
+    while (!text.empty()) {
+        const std::optional<char32_t> character = Decode(text);
+        valid = valid && character;
+        Encode(character.value_or(REPLACEMENT), output);
+    }
+    return valid;
+}
+
+template <class To, class From>
+std::basic_string<To> Transcoded(std::basic_string_view<From> text, std::size_t longestGrowth) {
+    std::basic_string<To> result(text.size() * longestGrowth, To{});
+    Output<To> output{result.data(), result.size()};
+    Transcode(text, output);
+    result.resize(output.count);
+    return result;
+}
+
+template <class From, class To>
+int Convert(UINT codePage, bool strict, const From* text, int length, To* buffer, int capacity) {
+    const bool knownCodePage = codePage == CP_ACP || codePage == CP_UTF8;
+    if (!knownCodePage || !text || length == 0 || length < -1 || capacity < 0 || (capacity > 0 && !buffer)) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const auto size = length == -1 ? std::char_traits<From>::length(text) + 1 : static_cast<std::size_t>(length);
+    Output<To> output{buffer, static_cast<std::size_t>(capacity)};
+    if (!Transcode(std::basic_string_view(text, size), output) && strict) {
+        return Fail(ERROR_NO_UNICODE_TRANSLATION);
+    }
+    if (output.count > (capacity == 0 ? std::size_t{INT_MAX} : output.capacity)) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    return static_cast<int>(output.count);
+}
+
+/// Only letters that pair one to one have a case. Otherwise a look-alike such as the Kelvin sign would equal "k", and
+/// a file could hide behind an exclusion that does not name it.
+WCHAR MapCase(WCHAR character, wint_t (*map)(wint_t, locale_t), wint_t (*mapBack)(wint_t, locale_t)) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    if (!unicode) {
+        return character;
+    }
+    const wint_t mapped = map(character, unicode);
+    return mapBack(mapped, unicode) == character ? static_cast<WCHAR>(mapped) : character;
+}
+
+}  // namespace
+
+std::u16string oxel::standin::ToUtf16(std::string_view text) {
+    return Transcoded<WCHAR>(text, 1);
+}
+
+std::string oxel::standin::ToUtf8(std::u16string_view text) {
+    return Transcoded<char>(text, 3);
+}
+
+int oxel::standin::CompareNoCase(std::u16string_view left, std::u16string_view right) {
+    const auto [l, r] = std::ranges::mismatch(left, right, [](WCHAR a, WCHAR b) { return towlower(a) == towlower(b); });
+    return (l == left.end() ? -1 : towlower(*l)) - (r == right.end() ? -1 : towlower(*r));
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, const char* text, int length, WCHAR* buffer, int capacity) {
+    const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
+    return FaultInjected(__func__) ? 0 : Convert(codePage, strict, text, length, buffer, capacity);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* text, int length, char* buffer, int capacity,
+                        const char* defaultChar, BOOL* usedDefaultChar) {
+    if (defaultChar || usedDefaultChar) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
+    return FaultInjected(__func__) ? 0 : Convert(codePage, strict, text, length, buffer, capacity);
+}
+
+WCHAR towlower(WCHAR character) {
+    if (character >= FIRST_NON_ASCII) {
+        return MapCase(character, towlower_l, towupper_l);
+    }
+    return character >= u'A' && character <= u'Z' ? static_cast<WCHAR>(character - u'A' + u'a') : character;
+}
+
+WCHAR towupper(WCHAR character) {
+    if (character >= FIRST_NON_ASCII) {
+        return MapCase(character, towupper_l, towlower_l);
+    }
+    return character >= u'a' && character <= u'z' ? static_cast<WCHAR>(character - u'a' + u'A') : character;
+}
+
+std::size_t wcslen(const WCHAR* text) {
+    return std::char_traits<WCHAR>::length(text);
+}
+
+std::size_t wcsnlen(const WCHAR* text, std::size_t limit) {
+    std::size_t length = 0;
+    while (length < limit && text[length] != 0) {
+        ++length;
+    }
+    return length;
+}
+
+int _wcsicmp(const WCHAR* left, const WCHAR* right) {
+    return CompareNoCase(left, right);
+}
+
+int _wcsnicmp(const WCHAR* left, const WCHAR* right, std::size_t limit) {
+    return CompareNoCase({left, wcsnlen(left, limit)}, {right, wcsnlen(right, limit)});
+}
