@@ -86,9 +86,13 @@ inline constexpr Status OXEL_KORA_SKIPPED{0xA00F0002};    ///< Negative, though 
 inline constexpr Status OXEL_KORA_PARAM_ERR{0xE00F0007};
 inline constexpr Status OXEL_KORA_READ_ERR{0xE00F0008};
 inline constexpr Status OXEL_KORA_ACCESS_ERR{0xE00F000A};  ///< The scan may be deferred.
+inline constexpr Status OXEL_KORA_WRITE_ERR{0xE00F000B};
+inline constexpr Status OXEL_KORA_NO_MEMORY{0xE00F0011};
 inline constexpr Status OXEL_SKYQ_QUERY_ERROR{0xE00F0013};
 inline constexpr Status OXEL_KORA_OPEN_ERR{0xE00F0015};
+inline constexpr Status OXEL_KORA_NOT_SUPPORTED{0xE00F0016};
 inline constexpr Status OXEL_KORA_PASSWORD_PROTECTED{0xE00F0017};
+inline constexpr Status OXEL_KORA_MEMBER_NOT_CLEANABLE{0xE00F0022};
 
 // The database layer.
 inline constexpr Status OXEL_ERR_DB_MULTIPLE_TRANSACTION_NOT_SUPPORT{0xE0130002};

@@ -1,0 +1,36 @@
+// What identifies a detected file: its hashes, its signers and the processes that led to the access.
+// No failure here stops a scan; the record keeps what it had.
+#pragma once
+
+#include <span>
+
+#include "platform/PluginInterfaceClass.h"
+#include "platform/abi/KoraScanParameter.h"
+
+namespace oxel {
+
+struct ScanData;
+
+/// The SHA-1, the MD5 and the size of a file.
+Status GetFileHashes(PluginInterfaceOrganizer* organizer, const WCHAR* path, SiFileStat& hashes);
+
+/// Hashes the record's file by its path. The first hash stays, so that reports name the infected content even after
+/// a clean.
+Status CalcSha1(PluginInterfaceOrganizer* organizer, KoraScanParameter& record);
+
+/// The same by reading an open file.
+Status ReadFileContent(PluginInterfaceOrganizer* organizer, HANDLE file, KoraScanParameter& record);
+
+/// Hashes through the item's open file when it has one, else by path.
+void HashScannedFile(PluginInterfaceOrganizer* organizer, const ScanData& item, KoraScanParameter& record);
+
+/// Fills the first slots with the signers of a file, growing the sibling's buffers as it asks. Gives their number in
+/// `count`, and throws when memory runs out.
+Status QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* path, std::span<SignerSlot> slots,
+                    std::size_t& count);
+
+Status SetFileSigner(PluginInterfaceOrganizer* organizer, KoraScanParameter& record);
+
+Status SetProcessChainInfo(PluginInterfaceOrganizer* organizer, KoraScanParameter& record);
+
+}  // namespace oxel

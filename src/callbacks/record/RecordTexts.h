@@ -1,0 +1,16 @@
+// Moves the texts that a detection record borrows into its message, so that they live as long as the record.
+#pragma once
+
+#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/Organizer.h"
+
+namespace oxel {
+
+/// Stores each of the record's paths that its message does not hold yet, and points the record at the message's.
+void CommitRecordPaths(KoraScanParameter& record);
+
+/// The same, and the user of the access with them. `block` may be null.
+void GetUserSidByProcessThreadId(PluginInterfaceOrganizer* organizer, KoraScanParameter& record,
+                                 const KoraFileControlBlock* block);
+
+}  // namespace oxel
