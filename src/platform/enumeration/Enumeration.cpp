@@ -1,0 +1,222 @@
+#include "platform/enumeration/Enumeration.h"
+
+#include <json/value.h>
+
+#include <exception>
+#include <forward_list>
+#include <utility>
+
+#include "platform/Log.h"
+#include "platform/abi/Enumeration.h"
+#include "platform/enumeration/WideJson.h"
+
+namespace oxel {
+namespace {
+
+constexpr int SCHEMA_VERSION = 1;
+
+/// What the record function needs of the request it serves.
+struct EnumContext {
+    void* callerValue1;
+    void* callerValue2;
+    EnumFlags flags;
+    EnumResultCallback callback;
+    std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
+};
+
+/// One returned object. It owns the texts that it hands out; a member of the wrong type throws a Json::Exception.
+class EnumObject {
+public:
+    explicit EnumObject(const WCHAR* json) : m_members(ParseWideJson(json)) {}
+
+    uint32_t Number(const char* name) const { return m_members[name].asUInt(); }
+
+    const WCHAR* Text(const char* name) {
+        const Json::Value& member = m_members[name];
+        return member.isNull() ? nullptr : m_texts.emplace_front(FromJsonText(member)).c_str();
+    }
+
+private:
+    const Json::Value m_members;
+    std::forward_list<WString> m_texts;
+};
+
+template <class Record>
+Status Deliver(const EnumContext& context, EnumRecordType type, Record record) {
+    record.callerValue1 = context.callerValue1;
+    record.callerValue2 = context.callerValue2;
+    return context.callback(type, &record);
+}
+
+EnumProcessRecord ReadProcess(EnumObject& object) {
+    return {.imagePath = object.Text("ImagePath"),
+            .processId = object.Number("PID"),
+            .parentProcessId = object.Number("ParentPID")};
+}
+
+EnumModuleRecord ReadModule(EnumObject& object) {
+    return {.processId = object.Number("PID"),
+            .parentProcessId = object.Number("ParentPID"),
+            .imagePath = object.Text("ImagePath"),
+            .modulePath = object.Text("ModulePath"),
+            .orderNumber = object.Number("OrderNum"),
+            .moduleBase = uint64_t{object.Number("ModuleBaseAddressUpper")} << 32 | object.Number("ModuleBaseAddress"),
+            .moduleSize = object.Number("ModuleSize")};
+}
+
+EnumFolderRecord ReadFolder(EnumObject& object) {
+    return {.path = object.Text("FilePath"), .attributes = object.Number("FileAttributes")};
+}
+
+EnumFileRecord ReadFile(EnumObject& object) {
+    return {.folder = object.Text("FileFolder"),
+            .name = object.Text("FileName"),
+            .attributes = object.Number("FileAttributes"),
+            .sizeHigh = object.Number("FileSizeHigh"),
+            .sizeLow = object.Number("FileSizeLow")};
+}
+
+EnumAutorunRecord ReadAutorun(EnumObject& object, EnumFlags flags) {
+    return {.imagePath = object.Text("ImagePath"),
+            .location = object.Text("Location"),
+            .itemName = object.Text("ItemName"),
+            .groupId = object.Text("GroupId"),
+            .flags = flags};
+}
+
+EnumCmdLineFileRecord ReadCmdLineFile(EnumObject& object) {
+    return {
+        .processId = object.Number("PID"), .imagePath = object.Text("ImagePath"), .filePath = object.Text("FilePath")};
+}
+
+Status DeliverObject(const EnumContext& context, EnumObject& object) {
+    switch (const EnumRecordType type = EnumTypeFromName(object.Text("Type"))) {
+        case EnumRecordType::Process:
+            return context.flags.Has(EnumFlag::EnumModule) ? OXEL_SUCCESS : Deliver(context, type, ReadProcess(object));
+        case EnumRecordType::Module:
+            return Deliver(context, type, ReadModule(object));
+        case EnumRecordType::Folder:
+            return Deliver(context, type, ReadFolder(object));
+        case EnumRecordType::File:
+            return Deliver(context, type, ReadFile(object));
+        case EnumRecordType::Ads:
+            return Deliver(context, type, EnumAdsRecord{.path = object.Text("FilePath")});
+        case EnumRecordType::Autorun:
+            return Deliver(context, type, ReadAutorun(object, context.flags));
+        case EnumRecordType::CmdLineFile:
+            return Deliver(context, type, ReadCmdLineFile(object));
+        case EnumRecordType::Unknown:
+            break;
+    }
+    return OXEL_SUCCESS;
+}
+
+/// Called by the sibling for each item. An object that cannot be used is skipped, so that the enumeration goes on.
+Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
+    auto* context = static_cast<EnumContext*>(opaqueContext);
+    if (context == nullptr || context->callback == nullptr || json == nullptr) {
+        return OXEL_SUCCESS;
+    }
+    if (context->failure) {
+        return OXEL_ENUM_STOP;
+    }
+    try {
+        EnumObject object(json);
+        return DeliverObject(*context, object);
+    } catch (const Json::Exception& error) {
+        LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();
+        return OXEL_SUCCESS;
+    } catch (...) {
+        context->failure = std::current_exception();
+        return OXEL_ENUM_STOP;
+    }
+}
+
+template <class Request>
+Status Enumerate(PluginInterfaceOrganizer* organizer, const Request& request, EnumResultCallback callback,
+                 const char* action, Json::Value members) {
+    if (organizer == nullptr || callback == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
+    const PluginInterfaceClass sibling(organizer, ID_INTERFACE_ENUM);
+    if (!sibling.IsAcquired()) {
+        return OXEL_ERR_NOT_FOUND;
+    }
+    members["Action"] = action;
+    members["SchemaVersion"] = SCHEMA_VERSION;
+    const WString text = WriteWideJson(members);
+
+    EnumContext context{request.callerValue1, request.callerValue2, request.flags, callback};
+    EnumCallbackSlot slot{.onRecord = &OnEnumResultRecord, .context = &context};
+    const Status status = sibling.CallFunc(CMD_ENUM_REQUEST, text.c_str(), &slot);
+    if (context.failure) {
+        std::rethrow_exception(context.failure);
+    }
+    return status;
+}
+
+Json::Value PathMembers(const WCHAR* path, EnumFlags flags) {
+    Json::Value members;
+    members["FilePath"] = ToJsonText(path);
+    members["FlagEnumAds"] = flags.Has(EnumFlag::EnumAds);
+    members["FlagUseLfaIrpApi"] = flags.Has(EnumFlag::UseLfaIrpApi);
+    return members;
+}
+
+}  // namespace
+
+Status BuildEnumProcessRequest(PluginInterfaceOrganizer* organizer, const EnumProcessRequest& request,
+                               EnumResultCallback callback) {
+    Json::Value members;
+    members["FlagEnumModule"] = request.flags.Has(EnumFlag::EnumModule);
+    members["FlagEnumCmdLineFile"] = request.flags.Has(EnumFlag::EnumCmdLineFile);
+    return Enumerate(organizer, request, callback, "process", std::move(members));
+}
+
+Status BuildEnumFileRequest(PluginInterfaceOrganizer* organizer, const EnumFileRequest& request,
+                            EnumResultCallback callback) {
+    if (request.path == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
+    return Enumerate(organizer, request, callback, "file", PathMembers(request.path, request.flags));
+}
+
+Status BuildEnumFolderRequest(PluginInterfaceOrganizer* organizer, const EnumFolderRequest& request,
+                              EnumResultCallback callback) {
+    if (request.path == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
+    Json::Value members = PathMembers(request.path, request.flags);
+    members["FlagIncludeSubDir"] = request.includeSubfolders;
+    return Enumerate(organizer, request, callback, "folder", std::move(members));
+}
+
+Status BuildEnumAutorunRequest(PluginInterfaceOrganizer* organizer, const EnumAutorunRequest& request,
+                               EnumResultCallback callback) {
+    Json::Value members;
+    members["UserToken"] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(request.userToken));
+    members["FlagUseLfaIrpApi"] = request.flags.Has(EnumFlag::UseLfaIrpApi);
+    members["FlagUseLfaHiveApi"] = request.flags.Has(EnumFlag::UseLfaHiveApi);
+    return Enumerate(organizer, request, callback, "autorun", std::move(members));
+}
+
+EnumRecordType EnumTypeFromName(const WCHAR* name) {
+    static constexpr std::pair<WStringView, EnumRecordType> TYPES[] = {
+        {TEXT("process"), EnumRecordType::Process},
+        {TEXT("module"), EnumRecordType::Module},
+        {TEXT("folder"), EnumRecordType::Folder},
+        {TEXT("file"), EnumRecordType::File},
+        {TEXT("ads"), EnumRecordType::Ads},
+        {TEXT("autorun"), EnumRecordType::Autorun},
+        {TEXT("cmdlinefile"), EnumRecordType::CmdLineFile},
+    };
+    const WStringView wanted = ViewOrEmpty(name);
+    for (const auto& [typeName, type] : TYPES) {
+        if (typeName == wanted) {
+            return type;
+        }
+    }
+    return EnumRecordType::Unknown;
+}
+
+}  // namespace oxel

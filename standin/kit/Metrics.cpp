@@ -1,0 +1,60 @@
+#include "standin/kit/Metrics.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> g_enabled = false;
+std::mutex g_mutex;
+std::map<std::string, QVPerformanceCounter> g_accumulated;
+
+std::int64_t NowInMicroseconds() {
+    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::microseconds(1);
+}
+
+}  // namespace
+
+namespace oxel::standin {
+
+void EnableMetrics(bool enabled) noexcept {
+    g_enabled = enabled;
+}
+
+std::map<std::string, QVPerformanceCounter> AccumulatedMetrics() {
+    const std::lock_guard lock(g_mutex);
+    return g_accumulated;
+}
+
+void ResetMetrics() {
+    g_enabled = false;
+    const std::lock_guard lock(g_mutex);
+    g_accumulated.clear();
+}
+
+}  // namespace oxel::standin
+
+BOOL QVIsMetricsTuningEnabled() noexcept {
+    return g_enabled ? TRUE : FALSE;
+}
+
+void QVStartPerformanceTuning(QVPerformanceTiming& timing) noexcept {
+    timing = {.start = g_enabled ? NowInMicroseconds() : 0};
+}
+
+BOOL QVEndPerformanceTuning(QVPerformanceTiming& timing) noexcept {
+    if (timing.start == 0) {
+        return FALSE;
+    }
+    timing.end = NowInMicroseconds();
+    timing.elapsedMicroseconds = timing.end - timing.start;
+    return TRUE;
+}
+
+void QVAccumulatePerformanceTuning(const char* name, const QVPerformanceCounter* counter) noexcept {
+    const std::lock_guard lock(g_mutex);
+    QVPerformanceCounter& sum = g_accumulated[name];
+    sum.count += counter->count;
+    sum.totalTime += counter->totalTime;
+}

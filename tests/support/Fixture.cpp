@@ -1,0 +1,56 @@
+#include "support/Fixture.h"
+
+#include <algorithm>
+#include <iostream>
+#include <span>
+
+#include "standin/kit/AccessControl.h"
+#include "standin/kit/Etw.h"
+#include "standin/kit/Installation.h"
+#include "standin/kit/MessageBuffer.h"
+#include "standin/kit/Metrics.h"
+
+namespace oxel::test {
+
+Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
+    standin::ResetMetrics();
+    standin::EnableTracing(false);
+    standin::SetInstallation({});
+    standin::SetImpersonationResults(OXEL_SUCCESS, OXEL_SUCCESS);
+    m_organizer.Register(ID_INTERFACE_CONFIG_MANAGER, m_config);
+}
+
+Fixture::~Fixture() {
+    // Settings, scripts and recordings may hold messages by right.
+    m_scripts.clear();
+    m_config.Clear();
+
+    EXPECT_EQ(m_organizer.OutstandingHandles(), 0) << "An interface was not released.";
+    EXPECT_LE(standin::LiveMessageCount(), m_messagesAtStart) << "A message was not destroyed.";
+    EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
+    if (HasFailure()) {
+        PrintLastLogLines();
+    }
+}
+
+ScriptedSibling& Fixture::Script(InterfaceId id) {
+    for (auto& [scriptedId, sibling] : m_scripts) {
+        if (scriptedId == id) {
+            return sibling;
+        }
+    }
+    auto& [scriptedId, sibling] = m_scripts.emplace_back();
+    scriptedId = id;
+    m_organizer.Register(id, sibling);
+    return sibling;
+}
+
+void Fixture::PrintLastLogLines() const {
+    constexpr std::size_t LINES_SHOWN = 30;
+    const std::vector<standin::LogLine> lines = m_log.Lines();
+    for (const standin::LogLine& line : std::span(lines).last(std::min(lines.size(), LINES_SHOWN))) {
+        std::cout << "  log " << line.level << ' ' << line.file << ':' << line.line << ": " << line.text << '\n';
+    }
+}
+
+}  // namespace oxel::test

@@ -1,0 +1,47 @@
+// The ground under every test: a fresh state folder, an organizer with the configuration service, and the log.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <list>
+#include <utility>
+
+#include "standin/siblings/ConfigService.h"
+#include "support/LogCapture.h"
+#include "support/Printers.h"
+#include "support/ScriptedSibling.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestOrganizer.h"
+
+namespace oxel::test {
+
+/// Fails a test that leaks an interface or a message, or leaves a thread impersonating. It checks in its destructor,
+/// so a derived fixture's members are gone by then. A test that has failed prints its last log lines.
+class Fixture : public testing::Test {
+public:
+    Fixture();
+    ~Fixture() override;
+
+    TestOrganizer* Organizer() { return &m_organizer; }
+    standin::ConfigService& Config() { return m_config; }
+    LogCapture& Log() { return m_log; }
+
+    /// The scripted sibling of that id. The first use makes it and registers it, in place of any other.
+    ScriptedSibling& Script(InterfaceId id);
+
+    /// The test's own folder on this machine. The Windows stand-in keeps its state there.
+    const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
+
+private:
+    void PrintLastLogLines() const;
+
+    TemporaryFolder m_folder;
+    LogCapture m_log;
+    const std::int64_t m_messagesAtStart;
+    standin::ConfigService m_config;
+    std::list<std::pair<InterfaceId, ScriptedSibling>> m_scripts;
+    TestOrganizer m_organizer;
+};
+
+}  // namespace oxel::test
