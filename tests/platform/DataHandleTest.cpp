@@ -1,0 +1,149 @@
+#include <kitMsgBuffer.h>
+
+#include "platform/OXEL_DataHandleWrapper.h"
+#include "platform/RequestHeaderMessage.h"
+#include "support/Fixture.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+using DataHandleTest = Fixture;
+
+OXEL_DataHandleWrapper Numbered(MessageId dataId, uint32_t number) {
+    OXEL_DataHandleWrapper message(dataId);
+    message.PutUInt32(1, number);
+    return message;
+}
+
+TEST_F(DataHandleTest, CopiesShareAndDuplicatesDoNot) {
+    OXEL_DataHandleWrapper original(7);
+    const OXEL_DataHandleWrapper copy = original;
+    OXEL_DataHandleWrapper assigned(8);
+    assigned = original;
+    OXEL_DataHandleWrapper duplicate(9);
+    original.DuplicateInto(duplicate);
+
+    original.PutUInt32(1, 5);
+    original = OXEL_DataHandleWrapper::Null();
+
+    EXPECT_EQ(copy.UInt32Or(1), 5U);
+    EXPECT_EQ(assigned.UInt32Or(1), 5U);
+    EXPECT_EQ(duplicate.GetSizeOf(1), 0U);
+    EXPECT_EQ(duplicate.DataId(), 7U);
+}
+
+TEST_F(DataHandleTest, FillingALiveHandleReleasesWhatItHeld) {
+    OXEL_DataHandleWrapper parent;
+    parent.PutData(Numbered(0, 5));  // 0 is a data id like any other.
+
+    DataHandle handle;
+    EXPECT_EQ(OXEL_Msg_CreateDataHandle(1, &handle), OXEL_SUCCESS);
+    EXPECT_EQ(OXEL_Msg_ShareDataHandle(parent.Handle(), &handle), OXEL_SUCCESS);
+    EXPECT_EQ(OXEL_Msg_DuplicateDataHandle(handle, &handle), OXEL_SUCCESS);
+    EXPECT_EQ(OXEL_Msg_GetDataAt(handle, 0, 0, &handle), OXEL_SUCCESS);
+
+    EXPECT_EQ(OXEL_DataHandleWrapper::Adopt(handle).UInt32Or(1), 5U);
+}
+
+TEST_F(DataHandleTest, TextsAndBlobsOfAnyLengthComeBackWhole) {
+    for (const size_t length : {0, 1, 1024, 1025}) {
+        SCOPED_TRACE(length);
+        const std::string narrow(length, 'n');
+        const WString wide(length, TEXT('w'));
+        const std::vector<uint8_t> blob(length, 0);
+        OXEL_DataHandleWrapper message;
+        message.PutString(1, narrow);
+        message.PutWString(2, wide);
+        message.PutBinary(3, blob.data(), blob.size());
+
+        std::string readNarrow = "old";
+        WString readWide = TEXT("old");
+        std::vector<uint8_t> readBlob{9};
+        EXPECT_EQ(message.GetStringAt(1, readNarrow), OXEL_SUCCESS);
+        EXPECT_EQ(message.GetWStringAt(2, readWide), OXEL_SUCCESS);
+        EXPECT_EQ(message.GetBinaryAt(3, readBlob), OXEL_SUCCESS);
+        EXPECT_EQ(readNarrow, narrow);
+        EXPECT_EQ(readWide, wide);
+        EXPECT_EQ(readBlob, blob);
+    }
+}
+
+TEST_F(DataHandleTest, MissingAndMistypedItemsFail) {
+    OXEL_DataHandleWrapper message = Numbered(0, 5);
+    EXPECT_EQ(message.PutWString(2, static_cast<const WCHAR*>(nullptr)), Status{0xE0FF0007});
+
+    for (const MessageId id : {1, 2}) {
+        WString text = TEXT("old");
+        EXPECT_TRUE(Failed(message.GetWStringAt(id, text)));
+        EXPECT_EQ(text, TEXT(""));
+    }
+    uint32_t number = 9;
+    EXPECT_TRUE(Failed(message.GetUInt32At(1, number, 1)));
+    EXPECT_EQ(number, 9U);
+    EXPECT_EQ(OXEL_DataHandleWrapper::Null().GetSizeOf(1), 0U);
+}
+
+TEST_F(DataHandleTest, EachDataIdHasItsOwnReadPosition) {
+    OXEL_DataHandleWrapper list;
+    for (const uint32_t number : {1, 2, 3}) {
+        list.PutData(Numbered(20, 20 + number));
+        list.PutData(Numbered(10, 10 + number));
+    }
+    EXPECT_EQ(list.Erase(10, 1), OXEL_SUCCESS);
+
+    std::vector<uint32_t> read;
+    for (const MessageId dataId : {10, 20, 20, 10, 10, 20}) {
+        OXEL_DataHandleWrapper item;
+        read.push_back(Succeeded(list.ReadNextData(dataId, item)) ? item.UInt32Or(1) : 0);
+    }
+    EXPECT_THAT(read, ElementsAre(11, 21, 22, 13, 0, 23));
+}
+
+TEST_F(DataHandleTest, RequestHeaderTravelsInItsLayout) {
+    const ScanRequestHeader header{
+        "00000002-0001-0000-0000-000000000001", "guid a", "guid b", TEXT("name"), 1, 2, 3, 4};
+    OXEL_DataHandleWrapper message(0x20515);
+    WriteRequestHeader(header, message);
+
+    const OXEL_DataHandleWrapper identity = message.DataOrNull(0x10002);
+    const OXEL_DataHandleWrapper details = identity.DataOrNull(0x10001);
+    const OXEL_DataHandleWrapper words = details.DataOrNull(0x10003);
+    EXPECT_EQ(message.StringOrEmpty(0x207D3), "00000002-0001-0000-0000-000000000001");
+    EXPECT_EQ(identity.StringOrEmpty(0x2076D), "guid a");
+    EXPECT_EQ(identity.StringOrEmpty(0x2076E), "guid b");
+    EXPECT_EQ(details.WStringOrEmpty(0x20640), TEXT("name"));
+    EXPECT_THAT((std::vector{details.UInt32Or(0x20641), words.UInt32Or(0x20899), words.UInt32Or(0x2089A),
+                             words.UInt32Or(0x2089B)}),
+                ElementsAre(1, 2, 3, 4));
+
+    ScanRequestHeader read;
+    ReadRequestHeader(message, read);
+    EXPECT_EQ(WStringView(read.IdentityName), TEXT("name"));
+    EXPECT_STREQ(read.ContextId, header.ContextId);
+    EXPECT_STREQ(read.IdentityGuidA, "guid a");
+    EXPECT_STREQ(read.IdentityGuidB, "guid b");
+    EXPECT_THAT((std::vector{read.IdentityValue, read.IdentityWord1, read.IdentityWord2, read.IdentityWord3}),
+                ElementsAre(1, 2, 3, 4));
+}
+
+TEST_F(DataHandleTest, RequestHeaderCutsLongTextsAndZeroesWhatIsMissing) {
+    OXEL_DataHandleWrapper details(0x10001);
+    details.PutWString(0x20640, WString(200, TEXT('n')));
+    OXEL_DataHandleWrapper identity(0x10002);
+    identity.PutData(details);
+    OXEL_DataHandleWrapper message(0x20515);
+    message.PutString(0x207D3, std::string(50, 'c'));
+    message.PutData(identity);
+
+    ScanRequestHeader header{.IdentityGuidA = "old", .IdentityWord3 = 9};
+    ReadRequestHeader(message, header);
+
+    EXPECT_EQ(header.ContextId, std::string(36, 'c'));
+    EXPECT_EQ(header.IdentityName, WString(127, TEXT('n')));
+    EXPECT_STREQ(header.IdentityGuidA, "");
+    EXPECT_EQ(header.IdentityWord3, 0U);
+}
+
+}  // namespace
+}  // namespace oxel::test
