@@ -82,6 +82,9 @@ struct TaskRecord {
         return command == CMD_MANUAL_FLOW_RESCAN_FILE || command == CMD_MANUAL_FLOW_OFFLINE_RESCAN_FILE;
     }
     bool HasOfflineRescanId() const { return TrackingId() == OFFLINE_RESCAN_TRACKING_ID; }
+
+    /// Whether a manual task reports a start and an end and is throttled, as no rescan is.
+    bool IsScanOfItsOwn() const { return !IsRescan() && !HasOfflineRescanId(); }
 };
 static_assert(sizeof(TaskRecord) == 1296);
 static_assert(offsetof(TaskRecord, command) == 920 && offsetof(TaskRecord, group) == 924);

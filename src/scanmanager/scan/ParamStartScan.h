@@ -1,0 +1,94 @@
+// What a scan handler is given for one item, and the sibling interfaces that come with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+
+#include "platform/PluginInterfaceClass.h"
+#include "platform/WString.h"
+#include "platform/abi/ScanRequest.h"
+#include "scanmanager/scan/ScanControl.h"
+
+namespace oxel {
+
+class MultiThreadIoContext;
+class RClkScanCacheImp;
+struct ScanOption;
+
+using PathSet = std::set<WString, std::less<>>;
+
+/// Scratch space that lasts for one item.
+struct WorkRecord {
+    std::uint32_t size = 104;
+    std::uint64_t version = 32;
+    std::byte data[504] = {};
+};
+static_assert(sizeof(WorkRecord) == 520);
+
+/// Everything that it points to is borrowed, and gone when the handler returns.
+struct ParamStartScan {
+    TaskRecord& Task() const { return *control->task; }
+
+    // Filled by the scan manager.
+    ScanControl* control = nullptr;
+    ScanData* item = nullptr;
+    PathSet* visitedPaths = nullptr;  ///< In lower case, over all items of a quick scan; null in other scans.
+    WorkRecord* workRecord = nullptr;
+    // A sibling that is missing still has its holder, which is then not acquired.
+    PluginInterfaceClass* engine = nullptr;
+    PluginInterfaceClass* actionManager = nullptr;
+    PluginInterfaceClass* lfa = nullptr;
+    PluginInterfaceClass* ioPlugin = nullptr;
+    PluginInterfaceClass* restoreEngine = nullptr;
+    PluginInterfaceClass* korax = nullptr;
+    const ScanOption* scanOption = nullptr;  ///< Null for a real-time request.
+    PassThroughRecord* passThrough = nullptr;
+    std::uint64_t userToken = 0;
+    RClkScanCacheImp* rightClickCache = nullptr;  ///< Set exactly when the scan runs in right-click mode.
+
+    // The handler's own.
+    std::uint64_t handlerOutput = 0;  ///< Copied back into the request.
+    std::uint64_t engineContext = 0;
+    std::uint8_t engineContextFlag = 0;
+    PathSet* skyqFailedPaths = nullptr;  ///< The paths whose rescan is yet to be asked for.
+    Status lastObjectStatus = {};
+    std::uint16_t progressStep = 0;
+    std::uint16_t progressBase = 0;
+    std::uint16_t progressSpan = 0;
+    bool inSnaregateFolder = false;
+    DWORD requesterProcessId = 0;  ///< On an App-V drive, the ids of the Office service.
+    DWORD requesterThreadId = 0;
+    MultiThreadIoContext* multiThreadContext = nullptr;
+};
+
+/// Holds the six interfaces that a handler is lent, in the order of their acquisition.
+class HandlerSiblings {
+public:
+    explicit HandlerSiblings(PluginInterfaceOrganizer* organizer)
+        : m_engine(organizer, ID_INTERFACE_KORA_ENGINE),
+          m_actionManager(organizer, ID_INTERFACE_ACTION_MANAGER),
+          m_lfa(organizer, ID_INTERFACE_LFA),
+          m_ioPlugin(organizer, ID_INTERFACE_IO_PLUGIN),
+          m_restoreEngine(organizer, ID_INTERFACE_KRB_ENGINE),
+          m_korax(organizer, ID_INTERFACE_KORAX) {}
+
+    void LendTo(ParamStartScan& param) {
+        param.engine = &m_engine;
+        param.actionManager = &m_actionManager;
+        param.lfa = &m_lfa;
+        param.ioPlugin = &m_ioPlugin;
+        param.restoreEngine = &m_restoreEngine;
+        param.korax = &m_korax;
+    }
+
+private:
+    PluginInterfaceClass m_engine;
+    PluginInterfaceClass m_actionManager;
+    PluginInterfaceClass m_lfa;
+    PluginInterfaceClass m_ioPlugin;
+    PluginInterfaceClass m_restoreEngine;
+    PluginInterfaceClass m_korax;
+};
+
+}  // namespace oxel
