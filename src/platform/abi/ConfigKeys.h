@@ -149,6 +149,9 @@ constexpr const char* ConfigKeyName(ConfigKey key) {
     return found != std::end(CONFIG_KEYS) ? found->name : "";
 }
 
+/// The data id of the value of OXEL_CFG_SCMGR_RESCAN_TASKS.
+inline constexpr uint32_t MSG_ID_SAVED_TASK_LIST = 0x203E9;
+
 // The value of a folder or file list: a count, then one nested entry with its text for each path.
 inline constexpr uint32_t MSG_ID_PATH_LIST_COUNT = 0x20A38;
 inline constexpr uint32_t MSG_ID_PATH_LIST_ENTRY = 0x100E3;
