@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <new>
@@ -14,9 +15,18 @@ const WCHAR* FileName(const WCHAR* path) noexcept {
     return separator == WStringView::npos ? path : path + separator + 1;
 }
 
+/// Keeps the last error, which a later operand of the same line may be about to read.
 void AppendNarrow(WString& line, std::string_view text) {
-    for (const char byte : text) {
-        line += static_cast<unsigned char>(byte);
+    const std::size_t start = line.size();
+    line.resize(start + text.size());  // No byte becomes more than one character.
+    const int size = static_cast<int>(text.size());
+    const DWORD lastError = GetLastError();
+    const int converted = MultiByteToWideChar(CP_ACP, 0, text.data(), size, line.data() + start, size);
+    SetLastError(lastError);
+    if (converted > 0) {
+        line.resize(start + converted);
+    } else {
+        std::ranges::transform(text, line.data() + start, [](unsigned char byte) { return WCHAR{byte}; });
     }
 }
 

@@ -10,15 +10,12 @@
 #include <mutex>
 
 #include "platform/WString.h"
+#include "standin/windows/text/Unicode.h"
 
 namespace oxel::standin {
 namespace {
 
 constinit std::atomic<std::uint32_t> g_level = 0;
-
-std::string ToUtf8(WStringView text) {
-    return {text.begin(), text.end()};
-}
 
 /// A line holds file names, which must not be able to forge another line or steer a terminal.
 std::string WithoutControlCharacters(std::string text) {

@@ -30,7 +30,7 @@ Status WideToUtf8String(const WCHAR* text, std::string& utf8);
 void DigestToHex(const std::uint8_t* digest, std::string& hex);
 
 enum class ReplaceMode {
-    Restart,   ///< Searches from the start after each replacement, which must not contain the text to find.
+    Restart,   ///< Searches from the start after each replacement; refused when that contains the text to find.
     Continue,  ///< Searches on behind each replacement.
 };
 

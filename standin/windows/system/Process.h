@@ -20,4 +20,8 @@ struct ProcessObject final : KernelObject {
 /// Understands `GetCurrentProcess()`. Null with ERROR_INVALID_HANDLE, or ERROR_ACCESS_DENIED without those rights.
 std::shared_ptr<ProcessObject> ProcessOf(HANDLE handle, DWORD neededAccess);
 
+// Exports of ntdll.dll. They know one class of information, the critical-process mark, which only this process sees.
+NTSTATUS NtQueryInformationProcess(HANDLE process, ULONG kind, void* information, ULONG size, ULONG* returned);
+NTSTATUS NtSetInformationProcess(HANDLE process, ULONG kind, void* information, ULONG size);
+
 }  // namespace oxel::standin

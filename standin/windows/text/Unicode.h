@@ -1,4 +1,4 @@
-// Small text helpers. For the stand-in's own sources.
+// Small text helpers. For the stand-ins and the tests.
 #pragma once
 
 #include <string>
@@ -7,11 +7,6 @@
 #include <windows.h>
 
 namespace oxel::standin {
-
-/// Empty for null.
-inline std::u16string_view View(const WCHAR* text) {
-    return text ? text : std::u16string_view();
-}
 
 // What is not valid becomes U+FFFD, so these two are not for file names.
 std::u16string ToUtf16(std::string_view text);

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/WString.h"
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/core/Immortal.h"
 #include "standin/windows/core/Waitable.h"
@@ -49,12 +50,13 @@ HANDLE OpenOrCreateEvent(BOOL manualReset, BOOL initialState, std::u16string_vie
 }  // namespace
 
 HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const char* name) {
-    const std::u16string wideName = ToUtf16(name ? name : "");
+    const std::u16string wideName = ToUtf16(oxel::ViewOrEmpty(name));
     return FaultInjected(__func__, wideName) ? nullptr : OpenOrCreateEvent(manualReset, initialState, wideName);
 }
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
-    return FaultInjected(__func__, View(name)) ? nullptr : OpenOrCreateEvent(manualReset, initialState, View(name));
+    const oxel::WStringView wideName = oxel::ViewOrEmpty(name);
+    return FaultInjected(__func__, wideName) ? nullptr : OpenOrCreateEvent(manualReset, initialState, wideName);
 }
 
 BOOL SetEvent(HANDLE event) {

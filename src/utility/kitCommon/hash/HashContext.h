@@ -1,16 +1,16 @@
 // SHA-1 digests of files and buffers, through the CryptoAPI or, without it, the built-in code.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+#include "platform/abi/Digests.h"
+
 namespace oxel {
 
-inline constexpr std::size_t SHA1_DIGEST_SIZE = 20;
-using Sha1Digest = std::array<std::uint8_t, SHA1_DIGEST_SIZE>;
+inline constexpr std::size_t SHA1_DIGEST_SIZE = sizeof(Sha1Digest);
 
 enum class HashKind { BuiltInMd5, BuiltInSha1, CryptoApiMd5, CryptoApiSha1, CryptoApiSha256 };
 

@@ -14,7 +14,7 @@ namespace oxel {
 
 class OXEL_DataHandleWrapper;
 
-/// Use: `SetProcessFunction`, `Init`, `Start`, any number of puts from any thread, `Deinit`.
+/// Use, once: `SetProcessFunction`, `Init`, `Start`, any number of puts from any thread, `Deinit`.
 class AsyncQueueProcessor {
 public:
     /// Runs on two threads at once only while an abandoned thread is still inside it. Such a call may even outlast
@@ -50,7 +50,14 @@ private:
     class Queue;
     class Monitor;
 
-    DWORD m_monitorShutdownWaitMs;
+    struct Limits {
+        std::uint32_t itemTimeoutUs;
+        DWORD monitorPeriodMs;
+        DWORD monitorShutdownWaitMs;
+        DWORD threadExitWaitMs;
+    };
+
+    const Limits m_limits;
 
     // Shared with the threads, since one that was given up may come back after the processor is gone.
     std::shared_ptr<Queue> m_queue;

@@ -1,0 +1,130 @@
+#include "utility/kitCommon/Text.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <span>
+
+#include "platform/ScopeExit.h"
+#include "platform/abi/Digests.h"
+
+namespace oxel {
+namespace {
+
+constexpr int THROUGH_TERMINATOR = -1;
+
+}  // namespace
+
+Status MultiByteToWide(const char* text, WString& wide, UINT codePage) try {
+    wide.clear();
+    if (text == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
+    const int length = MultiByteToWideChar(codePage, 0, text, THROUGH_TERMINATOR, nullptr, 0);
+    if (length < 1) {
+        return OXEL_ERR_NARROW_TO_WIDE;
+    }
+    wide.resize(length);
+    if (MultiByteToWideChar(codePage, 0, text, THROUGH_TERMINATOR, wide.data(), length) < 1) {
+        wide.clear();
+        return StatusFromWin32(GetLastError());
+    }
+    wide.resize(wcslen(wide.c_str()));
+    return OXEL_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return OXEL_ERR_OUT_OF_MEMORY;
+}
+
+Status MultiByteToWideString(const std::string& text, WString& wide, UINT codePage) {
+    return MultiByteToWide(text.c_str(), wide, codePage);
+}
+
+Status WideToMultiByte(const WCHAR* text, int length, char*& buffer, int& bytesWritten, UINT codePage) {
+    if (text == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
+    const int size = WideCharToMultiByte(codePage, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size < 1) {
+        return OXEL_ERR_WIDE_TO_NARROW;
+    }
+    std::free(buffer);
+    buffer = static_cast<char*>(std::calloc(static_cast<std::size_t>(size) + 1, 1));
+    if (buffer == nullptr) {
+        return OXEL_ERR_OUT_OF_MEMORY;
+    }
+    const int written = WideCharToMultiByte(codePage, 0, text, length, buffer, size, nullptr, nullptr);
+    if (written < 1) {
+        return StatusFromWin32(GetLastError());
+    }
+    bytesWritten = written;
+    return OXEL_SUCCESS;
+}
+
+Status WideToMultiByteString(const WCHAR* text, std::string& narrow, UINT codePage) try {
+    narrow.clear();
+    char* buffer = nullptr;
+    const ScopeExit freeBuffer([&] { std::free(buffer); });
+    int bytesWritten = 0;
+    const Status status = WideToMultiByte(text, THROUGH_TERMINATOR, buffer, bytesWritten, codePage);
+    if (Succeeded(status)) {
+        narrow = buffer;
+    }
+    return status;
+} catch (const std::bad_alloc&) {
+    return OXEL_ERR_OUT_OF_MEMORY;
+}
+
+Status WideToUtf8String(const WCHAR* text, std::string& utf8) {
+    return text != nullptr ? WideToMultiByteString(text, utf8, CP_UTF8) : OXEL_INVALID_PARAM;
+}
+
+void DigestToHex(const std::uint8_t* digest, std::string& hex) {
+    if (digest == nullptr) {
+        return;
+    }
+    constexpr std::string_view DIGITS = "0123456789abcdef";
+    hex.clear();
+    for (const std::uint8_t byte : std::span(digest, sizeof(Sha1Digest))) {
+        hex += DIGITS[byte / DIGITS.size()];
+        hex += DIGITS[byte % DIGITS.size()];
+    }
+}
+
+Status ReplaceAll(WString& text, WStringView find, WStringView replacement, ReplaceMode mode) try {
+    const bool restart = mode == ReplaceMode::Restart;
+    const bool endless = restart && replacement.find(find) != WStringView::npos;
+    if (text.empty() || find.empty() || replacement.empty() || endless) {
+        return OXEL_INVALID_PARAM;
+    }
+    for (auto at = text.find(find); at != WString::npos; at = text.find(find, restart ? 0 : at + replacement.size())) {
+        text.replace(at, find.size(), replacement);
+    }
+    return OXEL_SUCCESS;
+} catch (const std::bad_alloc&) {
+    return OXEL_ERR_OUT_OF_MEMORY;
+}
+
+void SplitString(WStringView text, std::vector<WString>& parts, WStringView delimiters) {
+    for (auto start = text.find_first_not_of(delimiters); start != WStringView::npos;) {
+        const auto end = text.find_first_of(delimiters, start);
+        parts.emplace_back(text.substr(start, end - start));
+        start = text.find_first_not_of(delimiters, end);
+    }
+}
+
+WString ToLower(WString text) {
+    for (WCHAR& character : text) {
+        character = towlower(character);
+    }
+    return text;
+}
+
+bool EqualsNoCase(WStringView left, WStringView right) {
+    return std::ranges::equal(left, right, [](WCHAR l, WCHAR r) { return l == r || towlower(l) == towlower(r); });
+}
+
+bool StartsWithNoCase(WStringView text, WStringView prefix) {
+    return EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace oxel
