@@ -36,6 +36,10 @@ std::size_t ScopedFault::Hits() const {
     return m_hits;
 }
 
+bool AnyFault() {
+    return g_anyFault;
+}
+
 std::optional<DWORD> InjectedError(std::string_view call, std::basic_string_view<WCHAR> subject) {
     if (!g_anyFault) {
         return std::nullopt;

@@ -19,6 +19,9 @@ Result Fail(DWORD error, Result result = {}) {
 /// The subject is what the call works on (a path, a key, a name).
 std::optional<DWORD> InjectedError(std::string_view call, std::basic_string_view<WCHAR> subject = {});
 
+/// Whether any `ScopedFault` exists: for a call whose subject takes work to spell.
+bool AnyFault();
+
 /// For calls that report through the last error, which it sets: `if (FaultInjected(__func__, path)) return FALSE;`.
 inline bool FaultInjected(std::string_view call, std::basic_string_view<WCHAR> subject = {}) {
     const std::optional<DWORD> error = InjectedError(call, subject);

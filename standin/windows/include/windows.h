@@ -3,6 +3,7 @@
 
 #include <corecrt.h>
 #include <errhandlingapi.h>
+#include <fileapi.h>
 #include <handleapi.h>
 #include <libloaderapi.h>
 #include <minwindef.h>

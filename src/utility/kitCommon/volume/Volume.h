@@ -1,0 +1,27 @@
+// Opens a volume, and tells its file system.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "utility/kitCommon/ScopedHandle.h"
+
+namespace oxel {
+
+using VolumeHandle = ScopedHandle;
+
+/// Opens `\\.\X:` for reading. On failure the result tests false, and `error` (unless null) gets the reason.
+[[nodiscard]] VolumeHandle OpenVolumeHandle(WCHAR driveLetter, DWORD* error = nullptr);
+
+/// Closes the volume before its holder goes out of scope.
+inline void CloseVolumeHandle(VolumeHandle& volume) {
+    volume.Reset();
+}
+
+enum class FileSystemKind : std::uint32_t { Ntfs, Fat, Other };
+
+/// Writes `kind` only on success.
+bool GetFileSystemKind(WCHAR driveLetter, FileSystemKind& kind);
+
+}  // namespace oxel
