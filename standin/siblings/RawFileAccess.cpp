@@ -18,11 +18,13 @@ HANDLE Open(const WCHAR* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* s
     return CreateFileW(path, GrantedAccess(access), share, security, disposition, flags, templateFile);
 }
 
-HANDLE OpenLocked(const WCHAR* path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags, HANDLE) {
+HANDLE OpenLocked(const WCHAR* path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags,
+                  HANDLE) {
     return OpenDespiteSharing(path, GrantedAccess(access), disposition, flags);
 }
 
-HANDLE OpenOrNull(const WCHAR* path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags, HANDLE) {
+HANDLE OpenOrNull(const WCHAR* path, DWORD access, DWORD, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags,
+                  HANDLE) {
     HANDLE file = OpenDespiteSharing(path, GrantedAccess(access), disposition, flags);
     return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }

@@ -9,10 +9,12 @@
 #include "standin/kit/Installation.h"
 #include "standin/kit/MessageBuffer.h"
 #include "standin/kit/Metrics.h"
+#include "standin/windows/StateFolder.h"
 
 namespace oxel::test {
 
 Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
+    standin::SetStateFolder(TestFolder());
     standin::ResetMetrics();
     standin::EnableTracing(false);
     standin::SetInstallation({});

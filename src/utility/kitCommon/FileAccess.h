@@ -16,7 +16,8 @@ namespace oxel {
     if (!asksFor(GENERIC_RIGHTS | SPECIFIC_RIGHTS | DELETE)) {
         return {true, true, true, sharesDelete};
     }
-    return {asksFor(GENERIC_ALL | GENERIC_READ | FILE_READ_DATA), asksFor(GENERIC_ALL | GENERIC_WRITE | FILE_WRITE_DATA),
+    return {asksFor(GENERIC_ALL | GENERIC_READ | FILE_READ_DATA),
+            asksFor(GENERIC_ALL | GENERIC_WRITE | FILE_WRITE_DATA),
             asksFor(GENERIC_ALL | GENERIC_EXECUTE | FILE_EXECUTE), asksFor(DELETE) && sharesDelete};
 }
 

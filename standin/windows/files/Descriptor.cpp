@@ -35,8 +35,7 @@ constexpr std::pair<int, DWORD> WINDOWS_ERRORS[] = {
 
 }  // namespace
 
-bool HostCallSucceeded(ssize_t result)
-{
+bool HostCallSucceeded(ssize_t result) {
     if (result >= 0) {
         return true;
     }

@@ -14,13 +14,11 @@ public:
     Descriptor() = default;
     explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
     Descriptor(Descriptor&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
-    Descriptor& operator=(Descriptor other) noexcept
-    {
+    Descriptor& operator=(Descriptor other) noexcept {
         std::swap(m_descriptor, other.m_descriptor);
         return *this;
     }
-    ~Descriptor()
-    {
+    ~Descriptor() {
         if (m_descriptor >= 0) {
             ::close(m_descriptor);
         }

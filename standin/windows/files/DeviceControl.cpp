@@ -23,8 +23,7 @@ public:
     Exchange(std::span<const char> in, std::span<char> out) : m_in(in), m_out(out) {}
 
     template <class Request>
-    [[nodiscard]] std::optional<Request> Input() const
-    {
+    [[nodiscard]] std::optional<Request> Input() const {
         Request request{};
         if (m_in.size() < sizeof request) {
             return std::nullopt;
@@ -37,8 +36,7 @@ public:
     [[nodiscard]] std::size_t Room() const { return m_out.size() - m_written; }
 
     /// The caller has made sure of the room.
-    void Append(const void* bytes, std::size_t size)
-    {
+    void Append(const void* bytes, std::size_t size) {
         std::memcpy(m_out.data() + m_written, bytes, size);
         m_written += size;
     }
@@ -49,18 +47,15 @@ private:
     std::size_t m_written = 0;
 };
 
-ChangeJournal* JournalOf(const File& file)
-{
+ChangeJournal* JournalOf(const File& file) {
     return file.path.drive ? file.path.drive->journal.get() : nullptr;
 }
 
-std::optional<JournalRange> RangeOf(const File& file)
-{
+std::optional<JournalRange> RangeOf(const File& file) {
     return JournalOf(file) ? JournalOf(file)->Range() : std::nullopt;
 }
 
-DWORD CreateJournal(const File& volume, Exchange& exchange)
-{
+DWORD CreateJournal(const File& volume, Exchange& exchange) {
     if (!JournalOf(volume)) {
         return ERROR_INVALID_FUNCTION;
     }
@@ -71,8 +66,7 @@ DWORD CreateJournal(const File& volume, Exchange& exchange)
     return ERROR_SUCCESS;
 }
 
-DWORD DeleteJournal(const File& volume, Exchange& exchange)
-{
+DWORD DeleteJournal(const File& volume, Exchange& exchange) {
     const auto request = exchange.Input<DELETE_USN_JOURNAL_DATA>();
     if (request && request->DeleteFlags == USN_DELETE_FLAG_NOTIFY) {
         return ERROR_SUCCESS;  // A deletion is over as soon as it has begun.
@@ -88,8 +82,7 @@ DWORD DeleteJournal(const File& volume, Exchange& exchange)
     return ERROR_SUCCESS;
 }
 
-DWORD QueryJournal(const File& volume, Exchange& exchange)
-{
+DWORD QueryJournal(const File& volume, Exchange& exchange) {
     if (ChangeJournal* journal = JournalOf(volume)) {
         journal->CatchUp();
     }
@@ -105,8 +98,7 @@ DWORD QueryJournal(const File& volume, Exchange& exchange)
     return ERROR_SUCCESS;
 }
 
-std::string Serialize(const JournalRecord& record)
-{
+std::string Serialize(const JournalRecord& record) {
     constexpr std::size_t NAME_OFFSET = offsetof(USN_RECORD, FileName);
     const std::size_t nameSize = record.name.size() * sizeof(WCHAR);
     std::string bytes((NAME_OFFSET + nameSize + alignof(USN_RECORD) - 1) & ~(alignof(USN_RECORD) - 1), '\0');
@@ -126,8 +118,7 @@ std::string Serialize(const JournalRecord& record)
     return bytes;
 }
 
-DWORD ReadJournal(const File& volume, Exchange& exchange)
-{
+DWORD ReadJournal(const File& volume, Exchange& exchange) {
     const auto request = exchange.Input<READ_USN_JOURNAL_DATA_V0>();
     const std::optional<JournalRange> range = RangeOf(volume);
     if (!range) {
@@ -171,14 +162,12 @@ struct Extent {
     std::uint64_t lcn = 0;
 };
 
-std::uint64_t ClustersFor(std::uint64_t bytes)
-{
+std::uint64_t ClustersFor(std::uint64_t bytes) {
     return (bytes + CLUSTER_SIZE - 1) / CLUSTER_SIZE;
 }
 
 /// Where the host does not tell, or has not placed the data yet, the inode number gives the order on disk.
-std::vector<Extent> ExtentsOf(const File& file, const FileFacts& facts, std::size_t limit)
-{
+std::vector<Extent> ExtentsOf(const File& file, const FileFacts& facts, std::size_t limit) {
     std::vector<std::uint64_t> storage((sizeof(fiemap) + limit * sizeof(fiemap_extent)) / sizeof(std::uint64_t));
     auto* map = reinterpret_cast<fiemap*>(storage.data());
     map->fm_length = FIEMAP_MAX_OFFSET;
@@ -195,8 +184,7 @@ std::vector<Extent> ExtentsOf(const File& file, const FileFacts& facts, std::siz
     return extents;
 }
 
-DWORD GetRetrievalPointers(const File& file, Exchange& exchange)
-{
+DWORD GetRetrievalPointers(const File& file, Exchange& exchange) {
     const auto request = exchange.Input<STARTING_VCN_INPUT_BUFFER>();
     const std::optional<FileFacts> facts = FactsOf(file.descriptor);
     if (!request || request->StartingVcn.QuadPart != 0 || !facts) {
@@ -233,8 +221,7 @@ constexpr struct {
 }  // namespace
 
 BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-                     OVERLAPPED*)
-{
+                     OVERLAPPED*) {
     *returned = 0;
     for (const auto& control : CONTROLS) {
         if (control.code != code) {

@@ -10,18 +10,15 @@ namespace {
 // Without O_NONBLOCK a FIFO, or a file that somebody holds a lease on, would make the open wait.
 constexpr int OPEN_FLAGS = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-std::nullptr_t Refuse(DWORD error)
-{
+std::nullptr_t Refuse(DWORD error) {
     return Fail(error, nullptr);
 }
 
-bool Truncates(const OpenRequest& request)
-{
+bool Truncates(const OpenRequest& request) {
     return request.disposition == CREATE_ALWAYS || request.disposition == TRUNCATE_EXISTING;
 }
 
-DWORD UsesOf(const OpenRequest& request)
-{
+DWORD UsesOf(const OpenRequest& request) {
     constexpr DWORD READS = GENERIC_ALL | GENERIC_READ | GENERIC_EXECUTE | FILE_READ_DATA | FILE_EXECUTE;
     constexpr DWORD WRITES = GENERIC_ALL | GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA;
     const bool deletes = (request.access & (GENERIC_ALL | DELETE)) || (request.flags & FILE_FLAG_DELETE_ON_CLOSE);
@@ -29,15 +26,13 @@ DWORD UsesOf(const OpenRequest& request)
            ((request.access & WRITES) || Truncates(request) ? FILE_SHARE_WRITE : 0) | (deletes ? FILE_SHARE_DELETE : 0);
 }
 
-int AccessFlags(DWORD uses)
-{
+int AccessFlags(DWORD uses) {
     return !(uses & FILE_SHARE_WRITE) ? O_RDONLY : (uses & FILE_SHARE_READ) ? O_RDWR : O_WRONLY;
 }
 
 /// Merely opening a device can set it going, so it is looked at first; but the look is spared on the road of an
 /// ordinary read, where the kind is checked on the open file.
-int OpenUnlessSpecial(int folder, const char* name, DWORD uses, bool lookFirst)
-{
+int OpenUnlessSpecial(int folder, const char* name, DWORD uses, bool lookFirst) {
     struct stat status {};
     if (lookFirst && fstatat(folder, name, &status, 0) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
         errno = ENXIO;
@@ -50,15 +45,13 @@ int OpenUnlessSpecial(int folder, const char* name, DWORD uses, bool lookFirst)
     return descriptor;
 }
 
-Descriptor OpenExisting(const HostPath& path, DWORD uses)
-{
+Descriptor OpenExisting(const HostPath& path, DWORD uses) {
     const bool lookFirst = (uses & FILE_SHARE_WRITE) || path.text.starts_with("/dev/");
     return Descriptor(
         CallOn(path, [&](int folder, const char* name) { return OpenUnlessSpecial(folder, name, uses, lookFirst); }));
 }
 
-Descriptor CreateNew(const HostPath& path, DWORD uses)
-{
+Descriptor CreateNew(const HostPath& path, DWORD uses) {
     const std::optional<Location> location = Locate(path);
     if (!location) {
         return {};
@@ -71,8 +64,7 @@ Descriptor CreateNew(const HostPath& path, DWORD uses)
     return created;
 }
 
-DWORD ObjectionTo(const FileFacts& facts, const OpenRequest& request, DWORD uses)
-{
+DWORD ObjectionTo(const FileFacts& facts, const OpenRequest& request, DWORD uses) {
     if (facts.Has(FILE_ATTRIBUTE_DEVICE)) {
         return ERROR_CANT_ACCESS_FILE;
     }
@@ -83,8 +75,7 @@ DWORD ObjectionTo(const FileFacts& facts, const OpenRequest& request, DWORD uses
 }
 
 /// Volumes and disks are image files; no real device is ever opened.
-std::shared_ptr<File> OpenDevice(WStringView name, const OpenRequest& request)
-{
+std::shared_ptr<File> OpenDevice(WStringView name, const OpenRequest& request) {
     const Drive* drive = FindVolume(name);
     const std::filesystem::path image = drive ? drive->image : FindDisk(name);
     if (!drive && image.empty()) {
@@ -104,15 +95,13 @@ std::shared_ptr<File> OpenDevice(WStringView name, const OpenRequest& request)
 
 }  // namespace
 
-File::~File()
-{
+File::~File() {
     if (deleteOnClose) {
         CallOn(path, [](int folder, const char* name) { return unlinkat(folder, name, 0); });
     }
 }
 
-std::shared_ptr<File> OpenFile(HostPath path, const OpenRequest& request)
-{
+std::shared_ptr<File> OpenFile(HostPath path, const OpenRequest& request) {
     if (request.disposition < CREATE_NEW || request.disposition > TRUNCATE_EXISTING) {
         return Refuse(ERROR_INVALID_PARAMETER);
     }
@@ -141,8 +130,7 @@ std::shared_ptr<File> OpenFile(HostPath path, const OpenRequest& request)
     return file;
 }
 
-std::shared_ptr<File> OpenFile(WStringView path, const OpenRequest& request)
-{
+std::shared_ptr<File> OpenFile(WStringView path, const OpenRequest& request) {
     if (const WStringView device = DeviceNameIn(path); !device.empty()) {
         return OpenDevice(device, request);
     }
@@ -150,14 +138,12 @@ std::shared_ptr<File> OpenFile(WStringView path, const OpenRequest& request)
     return hostPath ? OpenFile(std::move(*hostPath), request) : nullptr;
 }
 
-HANDLE HandleFor(std::shared_ptr<KernelObject> object)
-{
+HANDLE HandleFor(std::shared_ptr<KernelObject> object) {
     HANDLE handle = object ? AddHandle(std::move(object)) : nullptr;
     return handle ? handle : INVALID_HANDLE_VALUE;
 }
 
-std::shared_ptr<File> FileFor(std::string_view call, HANDLE handle)
-{
+std::shared_ptr<File> FileFor(std::string_view call, HANDLE handle) {
     std::shared_ptr<File> file = ObjectOf<File>(handle);
     if (!file || !AnyFault()) {
         return file;

@@ -13,9 +13,7 @@ namespace oxel::standin {
 /// An open file, folder, volume or disk.
 struct File final : KernelObject {
     File(HostPath hostPath, Descriptor opened, ShareClaim shareClaim, DWORD granted)
-        : path(std::move(hostPath)), descriptor(std::move(opened)), claim(std::move(shareClaim)), uses(granted)
-    {
-    }
+        : path(std::move(hostPath)), descriptor(std::move(opened)), claim(std::move(shareClaim)), uses(granted) {}
     ~File() override;
 
     const HostPath path;          ///< On no drive for a disk.

@@ -10,8 +10,8 @@
 #include <tuple>
 
 #include "standin/windows/core/Errors.h"
-#include "standin/windows/core/Time.h"
 #include "standin/windows/core/Immortal.h"
+#include "standin/windows/core/Time.h"
 
 namespace oxel::standin {
 namespace {
@@ -24,8 +24,7 @@ constexpr DWORD HOST_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIREC
 /// (offline, for one) to keep it from being scanned.
 class RememberedAttributes {
 public:
-    static std::optional<DWORD> Of(const FileFacts& file)
-    {
+    static std::optional<DWORD> Of(const FileFacts& file) {
         if (!s_any) {
             return std::nullopt;
         }
@@ -34,8 +33,7 @@ public:
         return found == Get().m_attributes.end() ? std::nullopt : std::optional(found->second);
     }
 
-    static void Set(const FileFacts& file, DWORD attributes)
-    {
+    static void Set(const FileFacts& file, DWORD attributes) {
         const std::scoped_lock lock(Get().m_mutex);
         Get().m_attributes[KeyOf(file)] = attributes;
         s_any = true;
@@ -45,23 +43,18 @@ private:
     /// With the creation time, because inode numbers are used again.
     using Key = std::tuple<FileId, DWORD, DWORD>;
 
-    static Key KeyOf(const FileFacts& file)
-    {
+    static Key KeyOf(const FileFacts& file) {
         return {file.id, file.creation.dwHighDateTime, file.creation.dwLowDateTime};
     }
 
-    static RememberedAttributes& Get()
-    {
-        return Immortal<RememberedAttributes>();
-    }
+    static RememberedAttributes& Get() { return Immortal<RememberedAttributes>(); }
 
     static constinit inline std::atomic<bool> s_any = false;
     std::shared_mutex m_mutex;
     std::map<Key, DWORD> m_attributes;
 };
 
-DWORD AttributesOf(const FileFacts& file)
-{
+DWORD AttributesOf(const FileFacts& file) {
     DWORD attributes = RememberedAttributes::Of(file).value_or(S_ISDIR(file.mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE);
     if (S_ISDIR(file.mode)) {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
@@ -75,13 +68,11 @@ DWORD AttributesOf(const FileFacts& file)
     return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
-FILETIME FileTimeOf(const statx_timestamp& time)
-{
+FILETIME FileTimeOf(const statx_timestamp& time) {
     return ToFileTime(timespec{time.tv_sec, time.tv_nsec});
 }
 
-int ReadFacts(int folder, const char* name, FileFacts& facts)
-{
+int ReadFacts(int folder, const char* name, FileFacts& facts) {
     struct statx status {};
     if (statx(folder, name, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &status) < 0) {
         return -1;
@@ -97,56 +88,47 @@ int ReadFacts(int folder, const char* name, FileFacts& facts)
     return 0;
 }
 
-std::optional<FileFacts> FactsAt(const Descriptor& folder, const char* name)
-{
+std::optional<FileFacts> FactsAt(const Descriptor& folder, const char* name) {
     FileFacts facts;
     return HostCallSucceeded(ReadFacts(folder.Get(), name, facts)) ? std::optional(facts) : std::nullopt;
 }
 
 }  // namespace
 
-std::optional<FileFacts> FactsOf(const Descriptor& file)
-{
+std::optional<FileFacts> FactsOf(const Descriptor& file) {
     return FactsAt(file, "");
 }
 
-std::optional<FileFacts> FactsOf(const Location& location)
-{
+std::optional<FileFacts> FactsOf(const Location& location) {
     return FactsAt(location.folder, location.name.c_str());
 }
 
-std::optional<FileFacts> FactsOf(const HostPath& path)
-{
+std::optional<FileFacts> FactsOf(const HostPath& path) {
     FileFacts facts;
     const int result = CallOn(path, [&](int folder, const char* name) { return ReadFacts(folder, name, facts); });
     return result < 0 ? std::nullopt : std::optional(facts);
 }
 
-std::optional<FileFacts> FactsOf(WStringView path)
-{
+std::optional<FileFacts> FactsOf(WStringView path) {
     const std::optional<HostPath> hostPath = ParsePath(path);
     return hostPath ? FactsOf(*hostPath) : std::nullopt;
 }
 
-Descriptor Pin(WStringView path)
-{
+Descriptor Pin(WStringView path) {
     const std::optional<HostPath> hostPath = ParsePath(path);
     const auto pin = [](int folder, const char* name) { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); };
     return Descriptor(hostPath ? CallOn(*hostPath, pin) : -1);
 }
 
-std::string PathThrough(const Descriptor& file)
-{
+std::string PathThrough(const Descriptor& file) {
     return "/proc/self/fd/" + std::to_string(file.Get());
 }
 
-bool ChangeMode(const Descriptor& file, mode_t mode)
-{
+bool ChangeMode(const Descriptor& file, mode_t mode) {
     return HostCallSucceeded(chmod(PathThrough(file).c_str(), mode & ALLPERMS));
 }
 
-bool ChangeAttributes(const Descriptor& file, DWORD attributes, DWORD mask)
-{
+bool ChangeAttributes(const Descriptor& file, DWORD attributes, DWORD mask) {
     const std::optional<FileFacts> facts = FactsOf(file);
     if (!facts) {
         return false;

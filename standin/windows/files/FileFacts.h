@@ -30,8 +30,7 @@ struct FileFacts {
 
     /// Fills the fields that all of Windows' file descriptions share.
     template <class Description>
-    void Describe(Description& description) const
-    {
+    void Describe(Description& description) const {
         description.dwFileAttributes = attributes;
         description.ftCreationTime = creation;
         description.ftLastAccessTime = lastAccess;

@@ -13,35 +13,29 @@ constexpr char32_t LOW_SURROGATE = 0xDC00;
 constexpr char32_t FIRST_SUPPLEMENTARY = 0x10000;
 constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
 
-bool IsEscape(char32_t c)
-{
+bool IsEscape(char32_t c) {
     return (c & ~0xFFU) == ESCAPE_BASE;
 }
 
-bool IsSurrogate(char32_t c, char32_t kind)
-{
+bool IsSurrogate(char32_t c, char32_t kind) {
     return (c & ~0x3FFU) == kind;
 }
 
-bool IsSurrogate(char32_t c)
-{
+bool IsSurrogate(char32_t c) {
     return IsSurrogate(c, HIGH_SURROGATE) || IsSurrogate(c, LOW_SURROGATE);
 }
 
-bool IsForbidden(char32_t c)
-{
+bool IsForbidden(char32_t c) {
     return c < ' ' || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
            c == '|';
 }
 
-std::size_t Utf8Length(char32_t c)
-{
+std::size_t Utf8Length(char32_t c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < FIRST_SUPPLEMENTARY ? 3 : 4;
 }
 
 /// The character that `text` begins with, when that is a well-formed sequence of two to four bytes.
-std::optional<char32_t> DecodeSequence(std::string_view text)
-{
+std::optional<char32_t> DecodeSequence(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text.front());
     const auto length = static_cast<std::size_t>(std::countl_one(lead));
     if (length < 2 || length > 4 || length > text.size()) {
@@ -60,8 +54,7 @@ std::optional<char32_t> DecodeSequence(std::string_view text)
     return c;
 }
 
-void AppendSequence(std::string& text, char32_t c)
-{
+void AppendSequence(std::string& text, char32_t c) {
     std::size_t following = Utf8Length(c) - 1;
     text += static_cast<char>(0xFF80U >> following | c >> 6 * following);
     while (following-- > 0) {
@@ -69,8 +62,7 @@ void AppendSequence(std::string& text, char32_t c)
     }
 }
 
-void AppendUtf16(WString& text, char32_t c)
-{
+void AppendUtf16(WString& text, char32_t c) {
     if (c >= FIRST_SUPPLEMENTARY) {
         text += static_cast<WCHAR>(HIGH_SURROGATE + ((c - FIRST_SUPPLEMENTARY) >> 10));
         c = LOW_SURROGATE + (c & 0x3FFU);
@@ -80,8 +72,7 @@ void AppendUtf16(WString& text, char32_t c)
 
 }  // namespace
 
-void AppendWindowsName(WString& path, std::string_view hostName)
-{
+void AppendWindowsName(WString& path, std::string_view hostName) {
     while (!hostName.empty()) {
         const char32_t byte = static_cast<unsigned char>(hostName.front());
         char32_t c = ESCAPE_BASE + byte;
@@ -98,15 +89,13 @@ void AppendWindowsName(WString& path, std::string_view hostName)
     }
 }
 
-WString ToWindowsName(std::string_view hostName)
-{
+WString ToWindowsName(std::string_view hostName) {
     WString name;
     AppendWindowsName(name, hostName);
     return name;
 }
 
-bool AppendHostName(std::string& path, WStringView windowsName)
-{
+bool AppendHostName(std::string& path, WStringView windowsName) {
     const std::size_t start = path.size();
     for (std::size_t i = 0; i < windowsName.size(); ++i) {
         const char32_t c = windowsName[i];
@@ -128,8 +117,7 @@ bool AppendHostName(std::string& path, WStringView windowsName)
     return !name.empty() && name != "." && name != "..";
 }
 
-std::optional<std::string> ToHostName(WStringView windowsName)
-{
+std::optional<std::string> ToHostName(WStringView windowsName) {
     std::string name;
     return AppendHostName(name, windowsName) ? std::optional(name) : std::nullopt;
 }

@@ -13,8 +13,7 @@ using namespace oxel::standin;
 namespace {
 
 /// The file behind a handle that was opened for this use.
-std::shared_ptr<File> FileToUse(std::string_view call, HANDLE handle, DWORD use)
-{
+std::shared_ptr<File> FileToUse(std::string_view call, HANDLE handle, DWORD use) {
     std::shared_ptr<File> file = FileFor(call, handle);
     if (file && (file->uses & use) == 0) {
         return Fail(ERROR_ACCESS_DENIED, nullptr);
@@ -22,8 +21,7 @@ std::shared_ptr<File> FileToUse(std::string_view call, HANDLE handle, DWORD use)
     return file && !file->descriptor ? Fail(ERROR_NOT_READY, nullptr) : file;
 }
 
-std::optional<FileFacts> FactsFor(std::string_view call, HANDLE handle)
-{
+std::optional<FileFacts> FactsFor(std::string_view call, HANDLE handle) {
     const std::shared_ptr<File> file = FileFor(call, handle);
     return file ? FactsOf(file->descriptor) : std::nullopt;
 }
@@ -31,20 +29,18 @@ std::optional<FileFacts> FactsFor(std::string_view call, HANDLE handle)
 }  // namespace
 
 HANDLE CreateFileW(const WCHAR* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD disposition, DWORD flags,
-                   HANDLE)
-{
+                   HANDLE) {
     const WStringView name = ViewOrEmpty(path);
     return HandleFor(FaultInjected(__func__, name) ? nullptr : OpenFile(name, {access, share, disposition, flags}));
 }
 
-HANDLE standin::OpenDespiteSharing(const WCHAR* path, DWORD access, DWORD disposition, DWORD flags)
-{
+HANDLE standin::OpenDespiteSharing(const WCHAR* path, DWORD access, DWORD disposition, DWORD flags) {
     const WStringView name = ViewOrEmpty(path);
     return HandleFor(FaultInjected(__func__, name) ? nullptr : OpenFile(name, {access, 0, disposition, flags, true}));
 }
 
-HANDLE OpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD share, SECURITY_ATTRIBUTES*, DWORD flags)
-{
+HANDLE OpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
+                    DWORD flags) {
     const std::shared_ptr<File> hint = FileFor(__func__, volume);
     if (!hint) {
         return INVALID_HANDLE_VALUE;
@@ -63,8 +59,7 @@ HANDLE OpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD s
     return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
 }
 
-BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED*)
-{
+BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED*) {
     DWORD& done = *bytesRead = 0;
     const std::shared_ptr<File> file = FileToUse(__func__, handle, FILE_SHARE_READ);
     if (!file) {
@@ -85,8 +80,7 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead, OVERLA
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* bytesWritten, OVERLAPPED*)
-{
+BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* bytesWritten, OVERLAPPED*) {
     DWORD& done = *bytesWritten = 0;
     const std::shared_ptr<File> file = FileToUse(__func__, handle, FILE_SHARE_WRITE);
     if (!file) {
@@ -104,8 +98,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* bytesWritt
     return TRUE;
 }
 
-BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD origin)
-{
+BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newPosition, DWORD origin) {
     const std::shared_ptr<File> file = FileFor(__func__, handle);
     if (!file) {
         return FALSE;
@@ -131,14 +124,12 @@ BOOL SetFilePointerEx(HANDLE handle, LARGE_INTEGER distance, LARGE_INTEGER* newP
     return TRUE;
 }
 
-BOOL SetEndOfFile(HANDLE handle)
-{
+BOOL SetEndOfFile(HANDLE handle) {
     const std::shared_ptr<File> file = FileToUse(__func__, handle, FILE_SHARE_WRITE);
     return file && HostCallSucceeded(ftruncate(file->descriptor.Get(), file->position));
 }
 
-BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
-{
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     const std::optional<FileFacts> facts = FactsFor(__func__, file);
     if (facts) {
         size->QuadPart = static_cast<LONGLONG>(facts->size);
@@ -146,8 +137,7 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size)
     return facts.has_value();
 }
 
-BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
-{
+BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite) {
     const std::optional<FileFacts> facts = FactsFor(__func__, file);
     if (facts) {
         StoreIfWanted(creation, facts->creation);
@@ -157,8 +147,7 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     return facts.has_value();
 }
 
-BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information)
-{
+BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
     const std::optional<FileFacts> facts = FactsFor(__func__, file);
     if (facts) {
         facts->Describe(*information);
@@ -170,8 +159,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* informa
     return facts.has_value();
 }
 
-BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, void* buffer, DWORD size)
-{
+BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, void* buffer, DWORD size) {
     const std::shared_ptr<File> file = FileFor(__func__, handle);
     if (!file) {
         return FALSE;
@@ -188,8 +176,7 @@ BOOL GetFileInformationByHandleEx(HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind,
     return length <= size - NAME_OFFSET ? TRUE : Fail(ERROR_MORE_DATA);
 }
 
-BOOL standin::SetAttributesByHandle(HANDLE handle, DWORD attributes)
-{
+BOOL standin::SetAttributesByHandle(HANDLE handle, DWORD attributes) {
     const std::shared_ptr<File> file = FileFor(__func__, handle);
     return file && ChangeAttributes(file->descriptor, attributes);
 }

@@ -12,18 +12,15 @@
 namespace oxel::standin {
 namespace {
 
-bool IsSeparator(WCHAR c)
-{
+bool IsSeparator(WCHAR c) {
     return c == '\\' || c == '/';
 }
 
-bool EqualIgnoringCase(WStringView left, WStringView right)
-{
+bool EqualIgnoringCase(WStringView left, WStringView right) {
     return left.size() == right.size() && _wcsnicmp(left.data(), right.data(), left.size()) == 0;
 }
 
-bool RemovePrefix(WStringView& path)
-{
+bool RemovePrefix(WStringView& path) {
     const bool prefixed =
         path.starts_with(LONG_PATH_PREFIX) || path.starts_with(NATIVE_PREFIX) || path.starts_with(DEVICE_PREFIX);
     path.remove_prefix(prefixed ? LONG_PATH_PREFIX.size() : 0);
@@ -31,23 +28,20 @@ bool RemovePrefix(WStringView& path)
 }
 
 /// Takes the first name off the path, with the separator behind it.
-WStringView TakeName(WStringView& path)
-{
+WStringView TakeName(WStringView& path) {
     const WStringView name(path.begin(), std::ranges::find_if(path, IsSeparator));
     path.remove_prefix(std::min(name.size() + 1, path.size()));
     return name;
 }
 
-std::string_view TakeName(std::string_view& path)
-{
+std::string_view TakeName(std::string_view& path) {
     const std::string_view name = path.substr(0, path.find('/'));
     path.remove_prefix(std::min(name.size() + 1, path.size()));
     return name;
 }
 
 /// Without a prefix, Windows drops the dots and blanks at the end of a name.
-std::optional<HostPath> PathOnDrive(const Drive* drive, WStringView names, bool prefixed)
-{
+std::optional<HostPath> PathOnDrive(const Drive* drive, WStringView names, bool prefixed) {
     if (!drive) {
         return Fail<std::optional<HostPath>>(ERROR_PATH_NOT_FOUND);
     }
@@ -73,8 +67,7 @@ std::optional<HostPath> PathOnDrive(const Drive* drive, WStringView names, bool 
     return path;
 }
 
-std::optional<HostPath> PathOnDevice(WStringView path)
-{
+std::optional<HostPath> PathOnDevice(WStringView path) {
     for (const Drive* drive : AllDrives()) {
         if (path.starts_with(drive->deviceName + TEXT('\\'))) {
             return PathOnDrive(drive, path.substr(drive->deviceName.size()), true);
@@ -84,8 +77,7 @@ std::optional<HostPath> PathOnDevice(WStringView path)
 }
 
 /// The name as the folder spells it. Of several that differ only in case, always the same one.
-std::string SpellingIn(const Descriptor& folder, const std::string& name)
-{
+std::string SpellingIn(const Descriptor& folder, const std::string& name) {
     struct stat status {};
     if (fstatat(folder.Get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
         return name;
@@ -104,8 +96,7 @@ std::string SpellingIn(const Descriptor& folder, const std::string& name)
 
 }  // namespace
 
-WString HostPath::NameOnVolume() const
-{
+WString HostPath::NameOnVolume() const {
     WString result;
     for (auto names = std::string_view(text).substr(drive->root.size() + 1); !names.empty();) {
         AppendWindowsName(result += '\\', TakeName(names));
@@ -113,21 +104,18 @@ WString HostPath::NameOnVolume() const
     return result.empty() ? TEXT("\\") : result;
 }
 
-bool IsNetworkPath(WStringView path)
-{
+bool IsNetworkPath(WStringView path) {
     if (RemovePrefix(path)) {
         return EqualIgnoringCase(TakeName(path), TEXT("UNC"));
     }
     return path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
 }
 
-WStringView DeviceNameIn(WStringView path)
-{
+WStringView DeviceNameIn(WStringView path) {
     return RemovePrefix(path) && std::ranges::none_of(path, IsSeparator) ? path : WStringView();
 }
 
-const Drive* FindVolume(WStringView name)
-{
+const Drive* FindVolume(WStringView name) {
     if (name.size() == 2 && name[1] == ':') {
         return FindDrive(name[0]);
     }
@@ -139,8 +127,7 @@ const Drive* FindVolume(WStringView name)
     return nullptr;
 }
 
-std::optional<HostPath> ParsePath(WStringView path)
-{
+std::optional<HostPath> ParsePath(WStringView path) {
     if (path.empty() || IsNetworkPath(path)) {
         return Fail<std::optional<HostPath>>(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_BAD_NETPATH);
     }
@@ -160,8 +147,7 @@ std::optional<HostPath> ParsePath(WStringView path)
     return ParsePath(WString(SYSTEM_FOLDER).append(1, '\\').append(path));
 }
 
-std::optional<Location> Locate(const HostPath& path)
-{
+std::optional<Location> Locate(const HostPath& path) {
     constexpr int FOLDER_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
     auto names = std::string_view(path.text).substr(path.drive->root.size() + 1);
     Location location{Descriptor(open((path.drive->root + '/').c_str(), FOLDER_FLAGS)), "."};
@@ -178,8 +164,7 @@ std::optional<Location> Locate(const HostPath& path)
     return location;
 }
 
-DWORD CopyOut(WStringView text, WCHAR* buffer, std::size_t capacity)
-{
+DWORD CopyOut(WStringView text, WCHAR* buffer, std::size_t capacity) {
     if (!buffer || text.size() >= capacity) {
         return static_cast<DWORD>(text.size() + 1);
     }

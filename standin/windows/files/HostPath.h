@@ -52,8 +52,7 @@ std::optional<Location> Locate(const HostPath& path);
 /// Runs `call(folder, name)`, a host call of the "at" family, on a file that exists, and gives its result.
 /// A path that is spelt exactly costs that one call.
 template <class Call>
-int CallOn(const HostPath& path, Call call)
-{
+int CallOn(const HostPath& path, Call call) {
     int result = call(AT_FDCWD, path.text.c_str());
     if (result < 0 && (errno == ENOENT || errno == ENAMETOOLONG)) {
         const std::optional<Location> location = Locate(path);
@@ -70,8 +69,7 @@ DWORD CopyOut(WStringView text, WCHAR* buffer, std::size_t capacity);
 
 /// For the outputs that a caller may leave out.
 template <class Value>
-void StoreIfWanted(Value* output, const std::type_identity_t<Value>& value)
-{
+void StoreIfWanted(Value* output, const std::type_identity_t<Value>& value) {
     if (output) {
         *output = value;
     }

@@ -20,25 +20,21 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 struct FileSearch final : KernelObject {};
 
-std::optional<FileFacts> FactsFor(std::string_view call, const WCHAR* path)
-{
+std::optional<FileFacts> FactsFor(std::string_view call, const WCHAR* path) {
     return FaultInjected(call, ViewOrEmpty(path)) ? std::nullopt : FactsOf(ViewOrEmpty(path));
 }
 
-std::optional<Location> LocationFor(std::string_view call, const WCHAR* path)
-{
+std::optional<Location> LocationFor(std::string_view call, const WCHAR* path) {
     const auto hostPath = FaultInjected(call, ViewOrEmpty(path)) ? std::nullopt : ParsePath(ViewOrEmpty(path));
     return hostPath ? Locate(*hostPath) : std::nullopt;
 }
 
 /// Taking a file's name away needs the consent of all who have it open.
-std::optional<ShareClaim> ClaimName(const std::optional<FileFacts>& facts)
-{
+std::optional<ShareClaim> ClaimName(const std::optional<FileFacts>& facts) {
     return facts ? ShareClaim::Make(facts->id, FILE_SHARE_DELETE, SHARE_ALL) : std::nullopt;
 }
 
-bool CopyContents(const File& from, const File& to)
-{
+bool CopyContents(const File& from, const File& to) {
     constexpr std::size_t PIECE = 1U << 24;
     ssize_t copied = 0;
     do {
@@ -47,8 +43,7 @@ bool CopyContents(const File& from, const File& to)
     return HostCallSucceeded(copied);
 }
 
-BOOL Move(std::string_view call, const WCHAR* from, const WCHAR* to)
-{
+BOOL Move(std::string_view call, const WCHAR* from, const WCHAR* to) {
     const std::optional<Location> source = LocationFor(call, from);
     const std::optional<ShareClaim> claim = source ? ClaimName(FactsOf(*source)) : std::nullopt;
     const std::optional<Location> target = claim ? LocationFor(call, to) : std::nullopt;
@@ -56,8 +51,7 @@ BOOL Move(std::string_view call, const WCHAR* from, const WCHAR* to)
                                                  target->name.c_str(), RENAME_NOREPLACE));
 }
 
-WString TempFileName(WStringView folder, WStringView prefix, UINT number)
-{
+WString TempFileName(WStringView folder, WStringView prefix, UINT number) {
     constexpr std::size_t PREFIX_LENGTH = 3;
     char ending[sizeof "FFFF.tmp"];
     std::snprintf(ending, sizeof ending, "%X.tmp", number & 0xFFFFU);
@@ -69,14 +63,12 @@ WString TempFileName(WStringView folder, WStringView prefix, UINT number)
 
 }  // namespace
 
-DWORD GetFileAttributesW(const WCHAR* path)
-{
+DWORD GetFileAttributesW(const WCHAR* path) {
     const std::optional<FileFacts> facts = FactsFor(__func__, path);
     return facts ? facts->attributes : INVALID_FILE_ATTRIBUTES;
 }
 
-BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS, void* information)
-{
+BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS, void* information) {
     const std::optional<FileFacts> facts = FactsFor(__func__, path);
     if (facts) {
         facts->Describe(*static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(information));
@@ -84,20 +76,17 @@ BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS, void* infor
     return facts.has_value();
 }
 
-BOOL SetFileAttributesW(const WCHAR* path, DWORD attributes)
-{
+BOOL SetFileAttributesW(const WCHAR* path, DWORD attributes) {
     const Descriptor file = FaultInjected(__func__, ViewOrEmpty(path)) ? Descriptor() : Pin(ViewOrEmpty(path));
     return file && ChangeAttributes(file, attributes);
 }
 
-BOOL standin::ForceAttributes(WStringView path, DWORD attributes)
-{
+BOOL standin::ForceAttributes(WStringView path, DWORD attributes) {
     const Descriptor file = Pin(path);
     return file && ChangeAttributes(file, attributes, ~DWORD{0});
 }
 
-HANDLE FindFirstFileW(const WCHAR* path, WIN32_FIND_DATAW* found)
-{
+HANDLE FindFirstFileW(const WCHAR* path, WIN32_FIND_DATAW* found) {
     const std::optional<Location> location = LocationFor(__func__, path);
     const std::optional<FileFacts> facts = location ? FactsOf(*location) : std::nullopt;
     if (!facts) {
@@ -109,19 +98,16 @@ HANDLE FindFirstFileW(const WCHAR* path, WIN32_FIND_DATAW* found)
     return HandleFor(std::make_shared<FileSearch>());
 }
 
-BOOL FindClose(HANDLE search)
-{
+BOOL FindClose(HANDLE search) {
     return RemoveHandleOf<FileSearch>(search);
 }
 
-BOOL CreateDirectoryW(const WCHAR* path, SECURITY_ATTRIBUTES*)
-{
+BOOL CreateDirectoryW(const WCHAR* path, SECURITY_ATTRIBUTES*) {
     const std::optional<Location> location = LocationFor(__func__, path);
     return location && HostCallSucceeded(mkdirat(location->folder.Get(), location->name.c_str(), ACCESSPERMS));
 }
 
-BOOL DeleteFileW(const WCHAR* path)
-{
+BOOL DeleteFileW(const WCHAR* path) {
     const std::optional<Location> location = LocationFor(__func__, path);
     const std::optional<FileFacts> facts = location ? FactsOf(*location) : std::nullopt;
     if (facts && facts->Has(FILE_ATTRIBUTE_READONLY)) {
@@ -131,8 +117,7 @@ BOOL DeleteFileW(const WCHAR* path)
     return claim && HostCallSucceeded(unlinkat(location->folder.Get(), location->name.c_str(), 0));
 }
 
-BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists)
-{
+BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists) {
     if (FaultInjected(__func__, ViewOrEmpty(from))) {
         return FALSE;
     }
@@ -142,13 +127,11 @@ BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL failIfExists)
     return target && CopyContents(*source, *target);
 }
 
-BOOL MoveFileW(const WCHAR* from, const WCHAR* to)
-{
+BOOL MoveFileW(const WCHAR* from, const WCHAR* to) {
     return Move(__func__, from, to);
 }
 
-BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags)
-{
+BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags) {
     if (flags == 0) {
         return Move(__func__, from, to);
     }
@@ -159,8 +142,7 @@ BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags)
     return path && (DeleteAtRestart(path->text) || Fail(ERROR_WRITE_FAULT));
 }
 
-UINT GetTempFileNameW(const WCHAR* folder, const WCHAR* prefix, UINT unique, WCHAR* path)
-{
+UINT GetTempFileNameW(const WCHAR* folder, const WCHAR* prefix, UINT unique, WCHAR* path) {
     constexpr UINT NUMBER_COUNT = 0xFFFF;
     static constinit std::atomic<UINT> s_counter = 0;
     if (FaultInjected(__func__, ViewOrEmpty(folder))) {

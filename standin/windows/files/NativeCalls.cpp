@@ -28,8 +28,7 @@ constexpr std::pair<NTSTATUS, DWORD> ERRORS[] = {
 constexpr DWORD WRAPPED_ERROR = 0xC0070000;
 constexpr DWORD ERROR_BITS = 0xFFFF;
 
-NTSTATUS StatusOf(DWORD error)
-{
+NTSTATUS StatusOf(DWORD error) {
     for (const auto& [status, equivalent] : ERRORS) {
         if (equivalent == error) {
             return status;
@@ -38,21 +37,20 @@ NTSTATUS StatusOf(DWORD error)
     return static_cast<NTSTATUS>(error > ERROR_BITS ? error : WRAPPED_ERROR | error);
 }
 
-DWORD WindowsDisposition(ULONG disposition)
-{
+DWORD WindowsDisposition(ULONG disposition) {
     switch (disposition) {
-    case FILE_OPEN:
-        return OPEN_EXISTING;
-    case FILE_CREATE:
-        return CREATE_NEW;
-    case FILE_OPEN_IF:
-        return OPEN_ALWAYS;
-    case FILE_OVERWRITE:
-        return TRUNCATE_EXISTING;
-    case FILE_OVERWRITE_IF:
-        return CREATE_ALWAYS;
-    default:
-        return 0;
+        case FILE_OPEN:
+            return OPEN_EXISTING;
+        case FILE_CREATE:
+            return CREATE_NEW;
+        case FILE_OPEN_IF:
+            return OPEN_ALWAYS;
+        case FILE_OVERWRITE:
+            return TRUNCATE_EXISTING;
+        case FILE_OVERWRITE_IF:
+            return CREATE_ALWAYS;
+        default:
+            return 0;
     }
 }
 
@@ -60,8 +58,7 @@ DWORD WindowsDisposition(ULONG disposition)
 
 /// A fault names a Windows error. As on Windows, an oplock that is being broken gives a handle with its status.
 NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* object, IO_STATUS_BLOCK* outcome, LARGE_INTEGER*,
-                      ULONG, ULONG share, ULONG disposition, ULONG options, void*, ULONG)
-{
+                      ULONG, ULONG share, ULONG disposition, ULONG options, void*, ULONG) {
     const WStringView path(object->ObjectName->Buffer, object->ObjectName->Length / sizeof(WCHAR));
     const DWORD flags = ((options & FILE_NON_DIRECTORY_FILE) ? 0 : FILE_FLAG_BACKUP_SEMANTICS) |
                         ((options & FILE_DELETE_ON_CLOSE) ? FILE_FLAG_DELETE_ON_CLOSE : 0);
@@ -78,13 +75,11 @@ NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* object, IO_
     return status;
 }
 
-NTSTATUS NtClose(HANDLE object)
-{
+NTSTATUS NtClose(HANDLE object) {
     return StatusOf(RemoveHandle(object) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }
 
-ULONG RtlNtStatusToDosError(NTSTATUS status)
-{
+ULONG RtlNtStatusToDosError(NTSTATUS status) {
     for (const auto& [equivalent, error] : ERRORS) {
         if (equivalent == status) {
             return error;
@@ -94,8 +89,7 @@ ULONG RtlNtStatusToDosError(NTSTATUS status)
     return (bits & ~ERROR_BITS) == WRAPPED_ERROR ? bits & ERROR_BITS : ERROR_MR_MID_NOT_FOUND;
 }
 
-BOOLEAN RtlDosPathNameToNtPathName_U(const WCHAR* path, UNICODE_STRING* nativePath, WCHAR**, void*)
-{
+BOOLEAN RtlDosPathNameToNtPathName_U(const WCHAR* path, UNICODE_STRING* nativePath, WCHAR**, void*) {
     // The path goes on as it is: `NtCreateFile` here understands every form that `CreateFileW` does.
     const WStringView text = ViewOrEmpty(path);
     const std::size_t size = (text.size() + 1) * sizeof(WCHAR);
@@ -107,8 +101,7 @@ BOOLEAN RtlDosPathNameToNtPathName_U(const WCHAR* path, UNICODE_STRING* nativePa
     return copy != nullptr;
 }
 
-void RtlFreeUnicodeString(UNICODE_STRING* text)
-{
+void RtlFreeUnicodeString(UNICODE_STRING* text) {
     std::free(text->Buffer);
     *text = {};
 }

@@ -16,19 +16,16 @@ constexpr WStringView COMMON_APPLICATION_DATA = TEXT("C:\\ProgramData");
 constexpr WStringView HOST_EXECUTABLE = TEXT("C:\\Program Files\\Quorvane\\OXEL\\hubServiceShell.exe");
 constexpr std::size_t DRIVE_LENGTH = 2;
 
-DWORD CopyExistingPath(std::string_view call, WStringView path, WCHAR* buffer, DWORD capacity)
-{
+DWORD CopyExistingPath(std::string_view call, WStringView path, WCHAR* buffer, DWORD capacity) {
     return !FaultInjected(call, path) && FactsOf(path) ? CopyOut(path, buffer, capacity) : 0;
 }
 
-bool HasDrive(WStringView path)
-{
+bool HasDrive(WStringView path) {
     return path.size() >= DRIVE_LENGTH && path[1] == ':';
 }
 
 /// Without ".", ".." and doubled backslashes. A last backslash stays.
-WString Collapsed(WStringView names)
-{
+WString Collapsed(WStringView names) {
     WString result;
     for (std::size_t start = 0; start < names.size();) {
         const WStringView name = names.substr(start, names.find('\\', start) - start);
@@ -42,8 +39,7 @@ WString Collapsed(WStringView names)
     return result.empty() || names.ends_with('\\') ? result + TEXT('\\') : result;
 }
 
-WString FullPath(WString path)
-{
+WString FullPath(WString path) {
     std::ranges::replace(path, '/', '\\');
     if (path.starts_with(TEXT("\\\\"))) {
         return path;
@@ -58,23 +54,19 @@ WString FullPath(WString path)
 
 }  // namespace
 
-DWORD GetLongPathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity)
-{
+DWORD GetLongPathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity) {
     return CopyExistingPath(__func__, ViewOrEmpty(path), buffer, capacity);
 }
 
-DWORD GetShortPathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity)
-{
+DWORD GetShortPathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity) {
     return CopyExistingPath(__func__, ViewOrEmpty(path), buffer, capacity);
 }
 
-UINT GetSystemDirectoryW(WCHAR* buffer, UINT capacity)
-{
+UINT GetSystemDirectoryW(WCHAR* buffer, UINT capacity) {
     return FaultInjected(__func__) ? 0 : CopyOut(SYSTEM_FOLDER, buffer, capacity);
 }
 
-DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity)
-{
+DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity) {
     if (FaultInjected(__func__)) {
         return 0;
     }
@@ -85,15 +77,13 @@ DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity)
     return length == HOST_EXECUTABLE.size() ? length : Fail(ERROR_INSUFFICIENT_BUFFER, capacity);
 }
 
-HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path)
-{
+HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
     const bool known = folder == CSIDL_COMMON_APPDATA && !InjectedError(__func__);
     CopyOut(known ? COMMON_APPLICATION_DATA : TEXT(""), path, MAX_PATH);
     return known ? S_OK : E_FAIL;
 }
 
-int _waccess_s(const WCHAR* path, int mode)
-{
+int _waccess_s(const WCHAR* path, int mode) {
     constexpr int WRITE_MODE = 2;
     const std::optional<FileFacts> facts = FactsOf(ViewOrEmpty(path));
     if (!facts) {
@@ -102,19 +92,16 @@ int _waccess_s(const WCHAR* path, int mode)
     return (mode & WRITE_MODE) && facts->Has(FILE_ATTRIBUTE_READONLY) ? errno = EACCES : 0;
 }
 
-int _waccess(const WCHAR* path, int mode)
-{
+int _waccess(const WCHAR* path, int mode) {
     return _waccess_s(path, mode) == 0 ? 0 : -1;
 }
 
-WCHAR* _wfullpath(WCHAR* buffer, const WCHAR* path, std::size_t capacity)
-{
+WCHAR* _wfullpath(WCHAR* buffer, const WCHAR* path, std::size_t capacity) {
     return CopyOut(FullPath(WString(ViewOrEmpty(path))), buffer, capacity) <= capacity ? buffer : nullptr;
 }
 
 int _wsplitpath_s(const WCHAR* path, WCHAR* drive, std::size_t driveCapacity, WCHAR* folder, std::size_t folderCapacity,
-                  WCHAR* name, std::size_t nameCapacity, WCHAR* extension, std::size_t extensionCapacity)
-{
+                  WCHAR* name, std::size_t nameCapacity, WCHAR* extension, std::size_t extensionCapacity) {
     const WStringView text = ViewOrEmpty(path);
     const std::size_t folderStart = HasDrive(text) ? DRIVE_LENGTH : 0;
     const std::size_t nameStart = std::max(folderStart, text.find_last_of(TEXT("\\/")) + 1);

@@ -13,8 +13,7 @@ namespace {
 
 constexpr USN USN_STEP = 0x60;  // Numbers are offsets into the journal; no caller may count on their being dense.
 
-FileFacts FactsOfHostFile(const std::filesystem::path& file)
-{
+FileFacts FactsOfHostFile(const std::filesystem::path& file) {
     const std::optional<FileFacts> facts = FactsOf(Descriptor(open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
     if (!facts) {
         throw std::invalid_argument("no such file: " + file.native());
@@ -22,8 +21,7 @@ FileFacts FactsOfHostFile(const std::filesystem::path& file)
     return *facts;
 }
 
-std::int64_t Now()
-{
+std::int64_t Now() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
     return ToFileTicks(now).count();
@@ -31,37 +29,32 @@ std::int64_t Now()
 
 }  // namespace
 
-ScriptedJournal::ScriptedJournal()
-{
+ScriptedJournal::ScriptedJournal() {
     Create();
 }
 
-USN ScriptedJournal::Append(const std::filesystem::path& file, DWORD reason, std::optional<std::int64_t> time)
-{
+USN ScriptedJournal::Append(const std::filesystem::path& file, DWORD reason, std::optional<std::int64_t> time) {
     const FileFacts facts = FactsOfHostFile(file);
     const std::scoped_lock lock(m_mutex);
     const USN usn = std::exchange(m_range.value().next, m_range.value().next + USN_STEP);
-    m_records.push_back({usn, facts.id.inode, FactsOfHostFile(file.parent_path()).id.inode, time.value_or(Now()), reason,
-                         facts.attributes, ToWindowsName(file.filename().native())});
+    m_records.push_back({usn, facts.id.inode, FactsOfHostFile(file.parent_path()).id.inode, time.value_or(Now()),
+                         reason, facts.attributes, ToWindowsName(file.filename().native())});
     m_paths[facts.id.inode] = file;
     return usn;
 }
 
-void ScriptedJournal::Purge(USN first)
-{
+void ScriptedJournal::Purge(USN first) {
     const std::scoped_lock lock(m_mutex);
     m_range.value().first = first;
     std::erase_if(m_records, [&](const JournalRecord& record) { return record.usn < first; });
 }
 
-std::optional<JournalRange> ScriptedJournal::Range() const
-{
+std::optional<JournalRange> ScriptedJournal::Range() const {
     const std::scoped_lock lock(m_mutex);
     return m_range;
 }
 
-void ScriptedJournal::Create()
-{
+void ScriptedJournal::Create() {
     static constinit std::atomic<std::uint64_t> s_lastId = 0;  // No two drives share an id.
     const std::scoped_lock lock(m_mutex);
     if (!m_range) {
@@ -69,22 +62,19 @@ void ScriptedJournal::Create()
     }
 }
 
-void ScriptedJournal::Delete()
-{
+void ScriptedJournal::Delete() {
     const std::scoped_lock lock(m_mutex);
     m_range.reset();
     m_records.clear();
 }
 
-std::vector<JournalRecord> ScriptedJournal::Records(USN start, std::size_t limit) const
-{
+std::vector<JournalRecord> ScriptedJournal::Records(USN start, std::size_t limit) const {
     const std::scoped_lock lock(m_mutex);
     const auto first = std::ranges::lower_bound(m_records, start, {}, &JournalRecord::usn);
     return {first, std::ranges::next(first, static_cast<std::ptrdiff_t>(limit), m_records.end())};
 }
 
-std::optional<std::filesystem::path> ScriptedJournal::PathOf(std::uint64_t fileId) const
-{
+std::optional<std::filesystem::path> ScriptedJournal::PathOf(std::uint64_t fileId) const {
     const std::scoped_lock lock(m_mutex);
     const auto found = m_paths.find(fileId);
     return found == m_paths.end() ? std::nullopt : std::optional(found->second);

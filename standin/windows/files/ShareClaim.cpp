@@ -20,15 +20,13 @@ struct alignas(CACHE_LINE) Shard {
     std::vector<ShareClaim::Use> uses;
 };
 
-Shard& ShardOf(FileId file)
-{
+Shard& ShardOf(FileId file) {
     return Immortal<std::array<Shard, SHARD_COUNT>>()[file.inode % SHARD_COUNT];
 }
 
 }  // namespace
 
-std::optional<ShareClaim> ShareClaim::Make(FileId file, DWORD uses, DWORD shares)
-{
+std::optional<ShareClaim> ShareClaim::Make(FileId file, DWORD uses, DWORD shares) {
     if (uses == 0) {
         return ShareClaim();
     }
@@ -44,8 +42,7 @@ std::optional<ShareClaim> ShareClaim::Make(FileId file, DWORD uses, DWORD shares
     return ShareClaim(shard.uses.emplace_back(Use{file, uses, shares}));
 }
 
-ShareClaim::~ShareClaim()
-{
+ShareClaim::~ShareClaim() {
     if (m_use.uses != 0) {
         Shard& shard = ShardOf(m_use.file);
         const std::scoped_lock lock(shard.mutex);

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "standin/windows/core/Immortal.h"
 #include "standin/windows/files/DriveTable.h"
 #include "standin/windows/files/Restart.h"
-#include "standin/windows/core/Immortal.h"
 
 namespace oxel::standin {
 namespace {
@@ -28,8 +28,7 @@ struct State {
     fs::path folder;
 };
 
-void CarryOutDeletions(const fs::path& list)
-{
+void CarryOutDeletions(const fs::path& list) {
     std::error_code ignored;
     std::ifstream paths(list);
     for (std::string path; std::getline(paths, path, '\0') && !paths.eof();) {
@@ -40,8 +39,7 @@ void CarryOutDeletions(const fs::path& list)
 
 }  // namespace
 
-void SetStateFolder(const fs::path& folder)
-{
+void SetStateFolder(const fs::path& folder) {
     const fs::path state = fs::absolute(folder);
     fs::create_directories(state.has_filename() ? state.parent_path() : state.parent_path().parent_path());
     if (fs::create_directory(state)) {
@@ -62,19 +60,17 @@ void SetStateFolder(const fs::path& folder)
     machine.folder = state;
 }
 
-fs::path StateFolder()
-{
+fs::path StateFolder() {
     auto& machine = Immortal<State>();
     const std::scoped_lock lock(machine.mutex);
     return machine.folder;
 }
 
-bool DeleteAtRestart(const std::string& hostPath)
-{
+bool DeleteAtRestart(const std::string& hostPath) {
     auto& machine = Immortal<State>();
     const std::scoped_lock lock(machine.mutex);
-    return !machine.folder.empty() &&
-           std::ofstream(machine.folder / PENDING_DELETIONS, std::ios::app) << hostPath << '\0' << std::flush;
+    return !machine.folder.empty() && std::ofstream(machine.folder / PENDING_DELETIONS, std::ios::app)
+                                          << hostPath << '\0' << std::flush;
 }
 
 }  // namespace oxel::standin

@@ -23,39 +23,34 @@ struct Space {
 };
 
 /// A null path means the current folder.
-const Drive* DriveFor(std::string_view call, const WCHAR* path)
-{
+const Drive* DriveFor(std::string_view call, const WCHAR* path) {
     const WStringView name = path ? path : SYSTEM_FOLDER;
     const auto hostPath = FaultInjected(call, name) ? std::nullopt : ParsePath(name);
     return hostPath ? hostPath->drive : nullptr;
 }
 
-std::optional<Space> SpaceOf(const Drive* drive)
-{
+std::optional<Space> SpaceOf(const Drive* drive) {
     struct statvfs status {};
     if (!drive || !HostCallSucceeded(statvfs((drive->root + '/').c_str(), &status))) {
         return std::nullopt;
     }
-    return Space{status.f_bavail * status.f_frsize, status.f_blocks * status.f_frsize, status.f_bfree * status.f_frsize};
+    return Space{status.f_bavail * status.f_frsize, status.f_blocks * status.f_frsize,
+                 status.f_bfree * status.f_frsize};
 }
 
-DWORD Clusters(std::uint64_t bytes)
-{
+DWORD Clusters(std::uint64_t bytes) {
     return static_cast<DWORD>(std::min<std::uint64_t>(bytes / CLUSTER_SIZE, UINT32_MAX));
 }
 
-WString RootOf(const Drive& drive)
-{
+WString RootOf(const Drive& drive) {
     return {drive.letter, ':', '\\'};
 }
 
-BOOL CopyWhole(WStringView text, WCHAR* buffer, DWORD capacity)
-{
+BOOL CopyWhole(WStringView text, WCHAR* buffer, DWORD capacity) {
     return CopyOut(text, buffer, capacity) <= capacity ? TRUE : Fail(ERROR_FILENAME_EXCED_RANGE);
 }
 
-BOOL NextVolume(VolumeSearch& search, WCHAR* name, DWORD capacity)
-{
+BOOL NextVolume(VolumeSearch& search, WCHAR* name, DWORD capacity) {
     if (search.remaining.empty()) {
         return Fail(ERROR_NO_MORE_FILES);
     }
@@ -66,8 +61,7 @@ BOOL NextVolume(VolumeSearch& search, WCHAR* name, DWORD capacity)
 
 }  // namespace
 
-UINT GetDriveTypeW(const WCHAR* path)
-{
+UINT GetDriveTypeW(const WCHAR* path) {
     if (IsNetworkPath(ViewOrEmpty(path))) {
         return DRIVE_REMOTE;
     }
@@ -75,8 +69,7 @@ UINT GetDriveTypeW(const WCHAR* path)
     return drive ? drive->type : DRIVE_NO_ROOT_DIR;
 }
 
-DWORD GetLogicalDriveStringsW(DWORD capacity, WCHAR* buffer)
-{
+DWORD GetLogicalDriveStringsW(DWORD capacity, WCHAR* buffer) {
     WString roots;
     for (const Drive* drive : AllDrives()) {
         roots.append(RootOf(*drive)).push_back(0);
@@ -84,15 +77,13 @@ DWORD GetLogicalDriveStringsW(DWORD capacity, WCHAR* buffer)
     return FaultInjected(__func__) ? 0 : CopyOut(roots, buffer, capacity);
 }
 
-BOOL GetVolumePathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity)
-{
+BOOL GetVolumePathNameW(const WCHAR* path, WCHAR* buffer, DWORD capacity) {
     const Drive* drive = DriveFor(__func__, path);
     return drive && CopyWhole(RootOf(*drive), buffer, capacity);
 }
 
 BOOL GetVolumeInformationW(const WCHAR* root, WCHAR* label, DWORD labelCapacity, DWORD* serialNumber,
-                           DWORD* longestName, DWORD* flags, WCHAR* fileSystem, DWORD fileSystemCapacity)
-{
+                           DWORD* longestName, DWORD* flags, WCHAR* fileSystem, DWORD fileSystemCapacity) {
     const Drive* drive = DriveFor(__func__, root);
     const std::optional<FileFacts> facts = drive ? FactsOf(HostPath{drive, drive->root + '/'}) : std::nullopt;
     if (!facts) {
@@ -106,8 +97,7 @@ BOOL GetVolumeInformationW(const WCHAR* root, WCHAR* label, DWORD labelCapacity,
 }
 
 BOOL GetDiskFreeSpaceW(const WCHAR* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
-                       DWORD* totalClusters)
-{
+                       DWORD* totalClusters) {
     const std::optional<Space> space = SpaceOf(DriveFor(__func__, root));
     if (space) {
         StoreIfWanted(sectorsPerCluster, CLUSTER_SIZE / SECTOR_SIZE);
@@ -118,8 +108,7 @@ BOOL GetDiskFreeSpaceW(const WCHAR* root, DWORD* sectorsPerCluster, DWORD* bytes
     return space.has_value();
 }
 
-BOOL GetDiskFreeSpaceExW(const WCHAR* path, ULARGE_INTEGER* available, ULARGE_INTEGER* total, ULARGE_INTEGER* free)
-{
+BOOL GetDiskFreeSpaceExW(const WCHAR* path, ULARGE_INTEGER* available, ULARGE_INTEGER* total, ULARGE_INTEGER* free) {
     const std::optional<Space> space = SpaceOf(DriveFor(__func__, path));
     if (space) {
         StoreIfWanted(available, {.QuadPart = space->available});
@@ -129,27 +118,23 @@ BOOL GetDiskFreeSpaceExW(const WCHAR* path, ULARGE_INTEGER* available, ULARGE_IN
     return space.has_value();
 }
 
-HANDLE FindFirstVolumeW(WCHAR* name, DWORD capacity)
-{
+HANDLE FindFirstVolumeW(WCHAR* name, DWORD capacity) {
     auto search = std::make_shared<VolumeSearch>();
     search->remaining = AllDrives();
     std::erase_if(search->remaining, [](const Drive* drive) { return drive->type == DRIVE_REMOTE; });
     return HandleFor(!FaultInjected(__func__) && NextVolume(*search, name, capacity) ? search : nullptr);
 }
 
-BOOL FindNextVolumeW(HANDLE handle, WCHAR* name, DWORD capacity)
-{
+BOOL FindNextVolumeW(HANDLE handle, WCHAR* name, DWORD capacity) {
     const auto search = ObjectOf<VolumeSearch>(handle);
     return search && !FaultInjected(__func__) && NextVolume(*search, name, capacity);
 }
 
-BOOL FindVolumeClose(HANDLE search)
-{
+BOOL FindVolumeClose(HANDLE search) {
     return RemoveHandleOf<VolumeSearch>(search);
 }
 
-DWORD QueryDosDeviceW(const WCHAR* name, WCHAR* buffer, DWORD capacity)
-{
+DWORD QueryDosDeviceW(const WCHAR* name, WCHAR* buffer, DWORD capacity) {
     if (FaultInjected(__func__, ViewOrEmpty(name))) {
         return 0;
     }

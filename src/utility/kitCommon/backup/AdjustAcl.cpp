@@ -29,7 +29,8 @@ EXPLICIT_ACCESS_W Grant(DWORD rights, TRUSTEE_TYPE type, const ScopedSid& sid) {
 }
 
 DWORD SetDacl(WString& path, ACL* dacl) {
-    return SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
+    return SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                                 nullptr);
 }
 
 bool SetEntries(WString& path, std::vector<EXPLICIT_ACCESS_W> entries) {

@@ -22,7 +22,8 @@ public:
     std::uint32_t size() { return m_pIo ? m_pIo->size() : IO_FAILED; }
 
 private:
-    LfaFunctionTable m_table{.headerTag = 0, .headerVersion = 0};  ///< The sibling is used to a blank request from here.
+    LfaFunctionTable m_table{.headerTag = 0,
+                             .headerVersion = 0};  ///< The sibling is used to a blank request from here.
     std::unique_ptr<OxelIo> m_pIo;
 };
 

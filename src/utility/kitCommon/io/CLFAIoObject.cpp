@@ -80,8 +80,8 @@ void CLFAIoObject::OpenThroughLfa(DWORD access) {
         if (IsOpen()) {
             return;
         }
-        LOG_ERROR << "CreateFileWOplock failed. err=" << error << " Retry by OpenLockFileW failed. err=" << GetLastError()
-                  << " File=" << m_wstrFileName;
+        LOG_ERROR << "CreateFileWOplock failed. err=" << error
+                  << " Retry by OpenLockFileW failed. err=" << GetLastError() << " File=" << m_wstrFileName;
     }
     if (m_mode.Has(LfaMode::LockOnAnyError)) {
         LOG_ERROR << "m_pIo->open() failed. call openwithlock()";

@@ -23,8 +23,8 @@ HANDLE OpenThrough(const Table* table, bool& openedWithLock, const WCHAR* path, 
     file = table->pfOpenLockFileW(path, arguments...);
     openedWithLock = IsValidHandle(file);
     if (!openedWithLock) {
-        LOG_ERROR << "CreateFileWOplock failed. err=" << error << " Retry by OpenLockFileW failed. err=" << GetLastError()
-                  << " File=" << path;
+        LOG_ERROR << "CreateFileWOplock failed. err=" << error
+                  << " Retry by OpenLockFileW failed. err=" << GetLastError() << " File=" << path;
     }
     return file;
 }
@@ -56,7 +56,8 @@ void GetLfaFunctionTable(LfaOpenHolder& holder, const PluginInterfaceClass* lfa)
     holder = {};
     if (lfa == nullptr || !lfa->IsAcquired()) {
         LOG_ERROR << "LFA interface is NULL or not ready. pLfaInterface=" << lfa;
-    } else if (const Status status = lfa->CallFunc(CMD_LFA_GET_FUNCTION_TABLE, nullptr, &holder.table); Failed(status)) {
+    } else if (const Status status = lfa->CallFunc(CMD_LFA_GET_FUNCTION_TABLE, nullptr, &holder.table);
+               Failed(status)) {
         LOG_ERROR << "Get LFA function table failed. asRet=" << status;
         holder = {};
     }

@@ -100,9 +100,10 @@ HANDLE OpenLockFileW(const WCHAR* path, DWORD access, DWORD share, SECURITY_ATTR
                              .SecurityDescriptor = security != nullptr ? security->lpSecurityDescriptor : nullptr};
     HANDLE file = nullptr;
     IO_STATUS_BLOCK outcome{};
-    const NTSTATUS status = g_native.createFile(
-        &file, NativeAccess(access, flagsAndAttributes), &object, &outcome, nullptr, flagsAndAttributes & ATTRIBUTE_BITS,
-        share, NativeDisposition(disposition), NativeOptions(flagsAndAttributes), nullptr, 0);
+    const NTSTATUS status =
+        g_native.createFile(&file, NativeAccess(access, flagsAndAttributes), &object, &outcome, nullptr,
+                            flagsAndAttributes & ATTRIBUTE_BITS, share, NativeDisposition(disposition),
+                            NativeOptions(flagsAndAttributes), nullptr, 0);
     const DWORD error = g_native.toWindowsError(status);
     if (IsValidHandle(file) && std::ranges::count(LOCKED_STATUSES, status) != 0) {
         g_native.close(std::exchange(file, nullptr));
