@@ -4,6 +4,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -99,6 +100,15 @@ public:
     [[nodiscard]] std::string_view StringOrEmpty(MessageId id, std::uint32_t index = 0) const;
     [[nodiscard]] WStringView WStringOrEmpty(MessageId id, std::uint32_t index = 0) const;
     [[nodiscard]] OXEL_DataHandleWrapper DataOrNull(MessageId dataId, std::uint32_t index = 0) const;
+
+    /// A number that travels as a blob of its own width.
+    template <std::integral Number>
+    [[nodiscard]] Number BlobOr(MessageId id, Number fallback = 0) const {
+        if (std::vector<std::uint8_t> bytes; Succeeded(GetBinaryAt(id, bytes)) && bytes.size() == sizeof fallback) {
+            std::memcpy(&fallback, bytes.data(), sizeof fallback);
+        }
+        return fallback;
+    }
 
 private:
     using ReadPositions = std::map<MessageId, std::uint32_t>;
