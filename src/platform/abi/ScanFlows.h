@@ -1,6 +1,10 @@
 // The two flows that start scans, and what the module asks of them. The rescan commands are in TaskRecord.h.
 #pragma once
 
+#include <windows.h>
+
+#include <cstdint>
+
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Organizer.h"
 
@@ -8,6 +12,16 @@ namespace oxel {
 
 /// To the manual-scan flow. In: a TaskRecord.
 inline constexpr CommandId CMD_MANUAL_FLOW_SCAN_BOOT_VIRUS = 24106;
+
+/// To the real-time flow: the verdict on an access, ahead of the scan's end. In: a RealtimeScanResult.
+inline constexpr CommandId CMD_RTFLOW_SCAN_RESULT = 24124;
+
+struct RealtimeScanResult {
+    const WCHAR* path = nullptr;
+    std::uint32_t reserved = 0;
+    Status result{};
+};
+static_assert(sizeof(RealtimeScanResult) == 16);
 
 /// To the real-time flow: scan a file later that cannot be opened now. In: a TaskRecord.
 inline constexpr CommandId CMD_REALTIME_FLOW_ADD_DEFER_SCAN_TASK = 24133;

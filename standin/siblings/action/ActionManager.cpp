@@ -1,0 +1,97 @@
+#include "standin/siblings/action/ActionManager.h"
+
+#include <span>
+#include <vector>
+
+#include "platform/FixedText.h"
+#include "platform/OXEL_DataHandleWrapper.h"
+#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/TaskRecord.h"
+#include "standin/siblings/action/Disposal.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/text/Unicode.h"
+
+namespace oxel::standin {
+namespace {
+
+struct Finding {
+    WString member;
+    WString name;
+};
+
+std::span<KoraScanParameter> RecordsOf(const void* in) {
+    const auto& request = *static_cast<const KoraActionRequest*>(in);
+    return {request.records, request.count};
+}
+
+/// The record's own detection and those of its members. Records of objects that could not be scanned have none.
+std::vector<Finding> FindingsOf(const KoraScanParameter& record) {
+    std::vector<Finding> findings;
+    const OXEL_DataHandleWrapper message(record.message);
+    for (std::uint32_t index = 0; index < message.GetSizeOf(member_block::ID); ++index) {
+        const OXEL_DataHandleWrapper member = message.DataOrNull(member_block::ID, index);
+        findings.push_back({WString(member.WStringOrEmpty(member_block::MEMBER_PATH)),
+                            WString(member.WStringOrEmpty(ID_DATA_THREAT_NAME))});
+    }
+    findings.push_back({.name = WString(FieldText(record.threat.wszName))});
+    std::erase_if(findings, [](const Finding& finding) { return finding.name.empty(); });
+    return findings;
+}
+
+}  // namespace
+
+Status ActionManager::CallFunc(CommandId command, void* in, void* out) {
+    switch (command) {
+        case NOTIFY_ID_ACTION_REQUEST:
+            for (KoraScanParameter& record : RecordsOf(in)) {
+                record.result.nSuggestedAction = m_action;
+            }
+            return OXEL_SUCCESS;
+        case NOTIFY_ID_DO_ACTION:
+            for (KoraScanParameter& record : RecordsOf(in)) {
+                DoAction(record);
+            }
+            return OXEL_SUCCESS;
+        case NOTIFY_ID_QUERY_ACTION_INFO:
+            static_cast<ActionInfoReply*>(out)->answer = 0;
+            return OXEL_SUCCESS;
+        default:
+            return OXEL_ERR_UNSUPPORTED_COMMAND;
+    }
+}
+
+void ActionManager::DoAction(KoraScanParameter& record) const {
+    const std::vector<Finding> findings = FindingsOf(record);
+    if (findings.empty()) {
+        return;  // its resource report has said why
+    }
+    const ActionCode action = ChangesFile(record.result.nSuggestedAction) ? m_action : ActionCode::LogOnly;
+    const std::error_code error = ChangesFile(action) ? Dispose(record, findings.back().name) : std::error_code();
+    record.result.nAction = action;
+    record.result.nActionResult = error ? OXEL_ERR_MODIFY_FAILED : OXEL_SUCCESS;
+
+    const WStringView location = ViewOrEmpty(record.resource.pwszLocation);
+    for (const Finding& finding : findings) {
+        m_listener.OnDetection({location, finding.member, finding.name, action, static_cast<bool>(error)});
+    }
+    if (error) {
+        const char* what = action == ActionCode::Delete ? "not deleted: " : "not quarantined: ";
+        m_listener.OnFailure(
+            {.location = location, .status = OXEL_ERR_MODIFY_FAILED, .reason = what + error.message()});
+    }
+    // An archive whose own bytes are clean has been counted by its resource report.
+    if (!record.resource.flags.Has(ResourceFlag::ReportsSent)) {
+        m_listener.OnObjectDone(true);
+    }
+}
+
+std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringView detection) const {
+    const std::optional<std::filesystem::path> file = ToHostPath(ViewOrEmpty(record.resource.pwszLocation));
+    if (!file || record.resource.nType != ResourceType::File) {
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
+    return m_action == ActionCode::Delete ? DeleteInfectedFile(*file)
+                                          : QuarantineFile(*file, ToUtf8(detection), m_quarantineFolder);
+}
+
+}  // namespace oxel::standin

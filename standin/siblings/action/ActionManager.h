@@ -1,0 +1,30 @@
+// The action manager: decides on the one action that the user chose, carries it out and tells the listener.
+// It keeps no exception lists and forwards no feedback.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/abi/ActionManager.h"
+#include "standin/siblings/ScanListener.h"
+#include "standin/siblings/Sibling.h"
+
+namespace oxel::standin {
+
+class ActionManager final : public Sibling {
+public:
+    /// The action is LogOnly, Quarantine or Delete. Whatever the module suggests, no other is ever taken.
+    ActionManager(ActionCode action, std::filesystem::path quarantineFolder, ScanListener& listener)
+        : m_action(action), m_quarantineFolder(std::move(quarantineFolder)), m_listener(listener) {}
+
+    Status CallFunc(CommandId command, void* in, void* out) override;
+
+private:
+    void DoAction(KoraScanParameter& record) const;
+    [[nodiscard]] std::error_code Dispose(const KoraScanParameter& record, WStringView detection) const;
+
+    const ActionCode m_action;
+    const std::filesystem::path m_quarantineFolder;
+    ScanListener& m_listener;
+};
+
+}  // namespace oxel::standin

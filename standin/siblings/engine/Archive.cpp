@@ -1,0 +1,149 @@
+#include "standin/siblings/engine/Archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+#include <string_view>
+
+namespace oxel::standin {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Signature {
+    std::size_t offset;
+    std::string_view bytes;
+    ArchiveSignature strength = ArchiveSignature::Strong;
+};
+
+constexpr Signature SIGNATURES[] = {
+    {0, "PK\x03\x04"sv},                        // zip
+    {0, "7z\xBC\xAF\x27\x1C"sv},                // 7-Zip
+    {0, "Rar!\x1A\x07"sv},                      // RAR 4 and 5
+    {0, "MSCF\0\0\0\0"sv},                      // cabinet
+    {0, "xar!\0"sv},                            // xar
+    {0, "!<arch>\n"sv},                         // ar, Debian package
+    {0, "\xED\xAB\xEE\xDB"sv},                  // RPM
+    {0, "\x1F\x8B\x08"sv},                      // gzip
+    {4, "1AY&SY"sv},                            // bzip2
+    {0, "\xFD\x37zXZ\0"sv},                     // xz
+    {0, "LZIP\x01"sv},                          // lzip
+    {0, "\x28\xB5\x2F\xFD"sv},                  // Zstandard
+    {0, "\x04\x22\x4D\x18"sv},                  // LZ4
+    {257, "ustar\0"sv},                         // tar
+    {257, "ustar  \0"sv},                       // GNU tar
+    {32768, "\x01\x43\x44\x30\x30\x31\x01"sv},  // ISO 9660
+    {0, "07070"sv, ArchiveSignature::Weak},     // cpio
+    {0, "\xC7\x71"sv, ArchiveSignature::Weak},  // binary cpio
+    {2, "-lh"sv, ArchiveSignature::Weak},       // LHA
+    {0, "WARC/"sv, ArchiveSignature::Weak},     // web archive
+    {0, "\x5D\0\0"sv, ArchiveSignature::Weak},  // LZMA
+    {0, "\x1F\x9D"sv, ArchiveSignature::Weak},  // compress
+};
+
+/// A zip is read from its end, so anything may stand before it: a self-extractor, for one.
+constexpr std::string_view ZIP_END_RECORD = "PK\x05\x06"sv;
+constexpr std::size_t ZIP_END_SEARCH_LENGTH = 1024;
+
+// Listed one by one: libarchive's "all" includes filters that run other programs and a format that reads the disk.
+constexpr int (*SUPPORT[])(archive*) = {
+    archive_read_support_filter_bzip2, archive_read_support_filter_compress, archive_read_support_filter_gzip,
+    archive_read_support_filter_lz4,   archive_read_support_filter_lzip,     archive_read_support_filter_lzma,
+    archive_read_support_filter_rpm,   archive_read_support_filter_xz,       archive_read_support_filter_zstd,
+    archive_read_support_format_cpio,  archive_read_support_format_tar,      archive_read_support_format_raw,
+};
+
+/// These formats want to seek. Under a compression they are left to the next layer, which has them in memory.
+constexpr int (*SUPPORT_UNCOMPRESSED[])(archive*) = {
+    archive_read_support_format_7zip,    archive_read_support_format_ar,  archive_read_support_format_cab,
+    archive_read_support_format_lha,     archive_read_support_format_rar, archive_read_support_format_rar5,
+    archive_read_support_format_warc,    archive_read_support_format_xar, archive_read_support_format_zip,
+    archive_read_support_format_iso9660,
+};
+
+using Reader = std::unique_ptr<archive, int (*)(archive*)>;
+
+Reader NewReader(bool uncompressedFormats) {
+    Reader reader(archive_read_new(), archive_read_free);
+    if (!reader) {
+        throw std::bad_alloc();
+    }
+    std::ranges::for_each(SUPPORT, [&](auto support) { support(reader.get()); });
+    if (uncompressedFormats) {
+        std::ranges::for_each(SUPPORT_UNCOMPRESSED, [&](auto support) { support(reader.get()); });
+    }
+    // Members may hide behind the marker that ends a tar.
+    archive_read_set_format_option(reader.get(), "tar", "read_concatenated_archives", "1");
+    return reader;
+}
+
+bool IsCompressed(archive* reader) {
+    return archive_filter_count(reader) > 1;  // the memory itself counts as one
+}
+
+}  // namespace
+
+ArchiveSignature FindArchiveSignature(ByteView bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    for (const Signature& signature : SIGNATURES) {
+        if (signature.offset < text.size() && text.substr(signature.offset).starts_with(signature.bytes)) {
+            return signature.strength;
+        }
+    }
+    const std::string_view tail = text.substr(text.size() - std::min(text.size(), ZIP_END_SEARCH_LENGTH));
+    return tail.find(ZIP_END_RECORD) != std::string_view::npos ? ArchiveSignature::Weak : ArchiveSignature::None;
+}
+
+Archive::Archive(ByteView bytes, std::string name) : m_reader(NewReader(false)), m_name(std::move(name)) {
+    m_open = archive_read_open_memory(m_reader.get(), bytes.data(), bytes.size()) == ARCHIVE_OK;
+    if (m_open && !IsCompressed(m_reader.get())) {
+        m_reader = NewReader(true);
+        m_open = archive_read_open_memory(m_reader.get(), bytes.data(), bytes.size()) == ARCHIVE_OK;
+    }
+}
+
+std::optional<std::string> Archive::NextMember() {
+    const int result = m_open ? archive_read_next_header(m_reader.get(), &m_member) : ARCHIVE_FATAL;
+    m_fault = Fault::None;
+    if (result == ARCHIVE_EOF) {
+        return std::nullopt;
+    }
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+        m_member = nullptr;
+        m_fault = DescribeFailure();
+        return std::nullopt;
+    }
+    if (archive_format(m_reader.get()) == ARCHIVE_FORMAT_RAW) {
+        // The raw format takes anything, also bytes that no filter has touched.
+        if (!IsCompressed(m_reader.get())) {
+            m_fault = Fault::Damaged;
+            return std::nullopt;
+        }
+        return std::filesystem::path(m_name).stem().string();
+    }
+    const char* name = archive_entry_pathname_utf8(m_member);
+    name = name != nullptr ? name : archive_entry_pathname(m_member);
+    return name != nullptr && *name != '\0' ? name : "(unnamed)";
+}
+
+std::size_t Archive::Read(std::span<std::uint8_t> space) {
+    const la_ssize_t count = archive_read_data(m_reader.get(), space.data(), space.size());
+    m_fault = count < 0 ? DescribeFailure() : Fault::None;
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
+}
+
+bool Archive::IsSolid() const {
+    const int family = archive_format(m_reader.get()) & ARCHIVE_FORMAT_BASE_MASK;
+    return IsCompressed(m_reader.get()) || (family != ARCHIVE_FORMAT_ZIP && family != ARCHIVE_FORMAT_TAR);
+}
+
+Fault Archive::DescribeFailure() const {
+    const bool encrypted = m_member != nullptr ? archive_entry_is_encrypted(m_member) != 0
+                                               : m_open && archive_read_has_encrypted_entries(m_reader.get()) > 0;
+    return encrypted ? Fault::Password : Fault::Damaged;
+}
+
+}  // namespace oxel::standin

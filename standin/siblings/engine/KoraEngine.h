@@ -1,0 +1,28 @@
+// The virus-scan engine: matches YARA rules, a rule's name being the detection's, and looks inside archives.
+// It only detects. It cleans nothing, makes no backups and tells no file types apart.
+#pragma once
+
+#include <ctime>
+
+#include "standin/siblings/Sibling.h"
+#include "standin/siblings/engine/EngineScan.h"
+
+namespace oxel::standin {
+
+class KoraEngine final : public Sibling {
+public:
+    explicit KoraEngine(Rules rules) : m_rules(std::move(rules)) {}
+
+    Status CallFunc(CommandId command, void* in, void* out) override;
+
+private:
+    Status OpenContext(const KoraContextOptions& options, KoraContextReply& reply) const;
+    Status ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const;
+
+    const Rules m_rules;
+    StopRequests m_stops;
+    /// Before any read that a caller makes for the engine, allowing for the coarseness of file times.
+    const std::time_t m_startTime = std::time(nullptr) - 2;
+};
+
+}  // namespace oxel::standin

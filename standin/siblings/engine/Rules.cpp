@@ -1,0 +1,129 @@
+#include "standin/siblings/engine/Rules.h"
+
+#include <yara.h>
+
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <system_error>
+
+namespace oxel::standin {
+namespace {
+
+// The hexadecimal strings keep this file, and the programs built from it, from matching their own rules.
+constexpr const char* DEFAULT_RULES = R"(
+rule Eicar_Test_File {
+    strings:
+        $eicar = { 58 35 4F 21 50 25 40 41 50 5B 34 5C 50 5A 58 35 34 28 50 5E 29 37 43 43 29 37 7D 24
+                   45 49 43 41 52 2D 53 54 41 4E 44 41 52 44 2D 41 4E 54 49 56 49 52 55 53 2D 54 45 53
+                   54 2D 46 49 4C 45 21 24 48 2B 48 2A }
+    condition:
+        $eicar
+}
+
+rule Oxel_Test_Marker {
+    strings:
+        $marker = "OXEL-HARMLESS\x2dTEST-MARKER"
+    condition:
+        $marker
+}
+)";
+
+/// A thread's scanner. Making one costs more than scanning a small file, so it is kept for the next scan.
+class ThreadScanner {
+public:
+    YR_SCANNER* For(const std::shared_ptr<YR_RULES>& rules) {
+        if (m_rules != rules) {
+            YR_SCANNER* scanner = nullptr;
+            if (yr_scanner_create(rules.get(), &scanner) != ERROR_SUCCESS) {
+                return nullptr;
+            }
+            // FileContent guards its own mappings, which saves libyara's signal set-up on every scan.
+            yr_scanner_set_flags(scanner,
+                                 SCAN_FLAGS_FAST_MODE | SCAN_FLAGS_NO_TRYCATCH | SCAN_FLAGS_REPORT_RULES_MATCHING);
+            m_scanner.reset(scanner);
+            m_rules = rules;
+        }
+        return m_scanner.get();
+    }
+
+private:
+    std::shared_ptr<YR_RULES> m_rules;  // outlives the scanner that refers to it
+    std::unique_ptr<YR_SCANNER, decltype(&yr_scanner_destroy)> m_scanner{nullptr, yr_scanner_destroy};
+};
+
+int KeepFirstMatch(YR_SCAN_CONTEXT* /*scan*/, int message, void* data, void* match) {
+    if (message != CALLBACK_MSG_RULE_MATCHING) {
+        return CALLBACK_CONTINUE;
+    }
+    static_cast<Match*>(match)->rule = static_cast<const YR_RULE*>(data)->identifier;
+    return CALLBACK_ABORT;
+}
+
+void KeepFirstError(int level, const char* file, int line, const YR_RULE* /*rule*/, const char* message, void* text) {
+    auto& error = *static_cast<std::string*>(text);
+    if (level == YARA_ERROR_LEVEL_ERROR && error.empty()) {
+        error = std::string(file != nullptr ? file : "rules") + ":" + std::to_string(line) + ": " + message;
+    }
+}
+
+}  // namespace
+
+Rules Rules::Default() {
+    return {DEFAULT_RULES, "default rules"};
+}
+
+Rules Rules::FromFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        throw RulesError(file.string() + ": " + (error ? error.message() : "not a file"));
+    }
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream source;
+    source << stream.rdbuf();
+    if (!stream) {
+        throw RulesError(file.string() + ": cannot be read");
+    }
+    return {source.str(), file.string()};
+}
+
+Rules::Rules(const std::string& source, const std::string& name) {
+    static const bool ready = yr_initialize() == ERROR_SUCCESS;
+    YR_COMPILER* created = nullptr;
+    if (!ready || yr_compiler_create(&created) != ERROR_SUCCESS) {
+        throw std::bad_alloc();
+    }
+    const std::unique_ptr<YR_COMPILER, decltype(&yr_compiler_destroy)> compiler(created, yr_compiler_destroy);
+
+    // Only the stream form takes a file name, which error texts and relative includes need.
+    std::string text = source + "\n";
+    const std::unique_ptr<FILE, decltype(&fclose)> stream(fmemopen(text.data(), text.size(), "r"), fclose);
+    if (!stream) {
+        throw std::bad_alloc();
+    }
+    std::string error;
+    yr_compiler_set_callback(compiler.get(), KeepFirstError, &error);
+    YR_RULES* rules = nullptr;
+    if (yr_compiler_add_file(compiler.get(), stream.get(), nullptr, name.c_str()) != 0 ||
+        yr_compiler_get_rules(compiler.get(), &rules) != ERROR_SUCCESS) {
+        throw RulesError(error.empty() ? name + ": does not compile" : error);
+    }
+    m_rules.reset(rules, yr_rules_destroy);
+    if (rules->num_rules == 0) {
+        throw RulesError(name + ": holds no rule");
+    }
+}
+
+Match Rules::Scan(ByteView bytes) const {
+    thread_local ThreadScanner threadScanner;
+    YR_SCANNER* scanner = threadScanner.For(m_rules);
+    if (scanner == nullptr) {
+        return {.completed = false, .rule = {}};
+    }
+    Match match;
+    yr_scanner_set_callback(scanner, KeepFirstMatch, &match);
+    match.completed = yr_scanner_scan_mem(scanner, bytes.data(), bytes.size()) == ERROR_SUCCESS;
+    return match;
+}
+
+}  // namespace oxel::standin

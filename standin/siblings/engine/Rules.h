@@ -1,0 +1,43 @@
+// The engine's patterns: YARA rules, compiled once and matched from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct YR_RULES;
+
+namespace oxel::standin {
+
+using ByteView = std::span<const std::uint8_t>;
+
+/// Rules that cannot be read or compiled. The text names the file and, where there is one, the line.
+struct RulesError : std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+struct Match {
+    bool completed = true;  ///< False when matching gave up: the bytes are not known to be clean.
+    std::string_view rule;  ///< The first rule that matched, or empty. It lives as long as the rules.
+};
+
+class Rules {
+public:
+    /// Knows the EICAR test file and the harmless marker that samples/ holds.
+    static Rules Default();
+    /// Throws RulesError.
+    static Rules FromFile(const std::filesystem::path& file);
+
+    [[nodiscard]] Match Scan(ByteView bytes) const;
+
+private:
+    Rules(const std::string& source, const std::string& name);
+
+    std::shared_ptr<YR_RULES> m_rules;
+};
+
+}  // namespace oxel::standin

@@ -1,0 +1,38 @@
+// Hands the regular files of a folder tree to an enumeration's caller. Links are not followed; like pipes and devices
+// they have no content of their own, and are left out.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "platform/abi/Enumeration.h"
+#include "standin/siblings/ScanListener.h"
+
+namespace oxel::standin {
+
+class FileWalk {
+public:
+    FileWalk(const EnumCallbackSlot& slot, ScanListener& listener) : m_slot(slot), m_listener(listener) {}
+
+    // Both give OXEL_ENUM_STOP when the caller asked for it.
+    Status OfFile(WStringView path);
+    Status OfFolder(WStringView path, bool recurse);
+
+private:
+    Status WalkFolder(int parent, const char* name);
+    Status VisitEntry(int folder, const char* name);
+    Status SendFolder();
+    Status SendFile(WStringView name, const struct stat& facts);
+    Status Send();
+    Status Skip(WStringView path, int error);
+
+    const EnumCallbackSlot& m_slot;
+    ScanListener& m_listener;
+    bool m_recurse = false;
+    WString m_folder;  ///< The Windows path of the folder that is being listed, without a last backslash.
+    WString m_name;
+    WString m_json;
+};
+
+}  // namespace oxel::standin

@@ -1,0 +1,54 @@
+#include "standin/siblings/services/SystemInformation.h"
+
+#include <openssl/evp.h>
+
+#include "platform/abi/SystemInfo.h"
+#include "standin/siblings/engine/FileContent.h"
+#include "standin/windows/files/HostPath.h"
+
+namespace oxel::standin {
+namespace {
+
+Status HashFile(const WCHAR* path, Flags<SiFileField> fields, SiFileHash& hash) {
+    const std::optional<HostPath> file = ParsePath(ViewOrEmpty(path));
+    if (!file) {
+        return OXEL_INVALID_PARAM;
+    }
+    const FileContent content(file->text.c_str(), {}, 0);
+    const ByteView bytes = content.Bytes();
+    const auto digest = [&](SiFileField field, const EVP_MD* kind, std::uint8_t* result) {
+        return !fields.Has(field) || EVP_Digest(bytes.data(), bytes.size(), result, nullptr, kind, nullptr) == 1;
+    };
+    const bool hashed = digest(SiFileField::Md5, EVP_md5(), hash.md5.data()) &&
+                        digest(SiFileField::Sha1, EVP_sha1(), hash.sha1.data()) &&
+                        digest(SiFileField::Sha256, EVP_sha256(), hash.sha256.data());
+    hash.fileSize = bytes.size();
+    return hashed && content.GetFault() == Fault::None ? OXEL_SUCCESS : OXEL_ERR_READ_FAILED;
+}
+
+Status DescribeFile(const SiFileStatRequest& request, SiFileStat& facts) {
+    SiFileHash hash;
+    const Status status = HashFile(request.path, request.fields, hash);
+    facts = {.md5 = hash.md5, .sha1 = hash.sha1, .fileSize = hash.fileSize};
+    return status;
+}
+
+}  // namespace
+
+Status SystemInformation::CallFunc(CommandId command, void* in, void* out) {
+    switch (command) {
+        case CMD_SI_QUERY_FILE_HASH: {
+            const auto& request = *static_cast<const SiFileHashRequest*>(in);
+            return HashFile(request.path, request.fields, *static_cast<SiFileHash*>(out));
+        }
+        case CMD_SI_QUERY_FILE_STAT:
+            return DescribeFile(*static_cast<const SiFileStatRequest*>(in), *static_cast<SiFileStat*>(out));
+        case CMD_SI_QUERY_SIGNERINFO_EX:
+            static_cast<SiSignerInfoRequest*>(in)->count = 0;
+            return OXEL_SUCCESS;
+        default:
+            return OXEL_ERR_UNSUPPORTED_COMMAND;
+    }
+}
+
+}  // namespace oxel::standin
