@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+#include "platform/abi/FileAccessFlags.h"
+
 namespace oxel {
 
-struct FileAccessFlags;
 struct RawEvent;
 
 /// Out of CMD_SCAN_MANAGER_CHECK_EXCLUSION.
