@@ -24,10 +24,15 @@ Status ReadFileContent(PluginInterfaceOrganizer* organizer, HANDLE file, KoraSca
 /// Hashes through the item's open file when it has one, else by path.
 void HashScannedFile(PluginInterfaceOrganizer* organizer, const ScanData& item, KoraScanParameter& record);
 
-/// Fills the first slots with the signers of a file, growing the sibling's buffers as it asks. Gives their number in
-/// `count`, and throws when memory runs out.
-Status QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* path, std::span<SignerSlot> slots,
-                    std::size_t& count);
+struct SignerQuery {
+    Status status{};
+    std::size_t count = 0;                    ///< Of the slots that were filled.
+    const char* allocationFailure = nullptr;  ///< When memory ran out, a text that says for what.
+};
+
+/// Fills the first slots with the signers of a file, growing the buffers as the sibling asks. Nothing is logged.
+[[nodiscard]] SignerQuery QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* path,
+                                       std::span<SignerSlot> slots);
 
 Status SetFileSigner(PluginInterfaceOrganizer* organizer, KoraScanParameter& record);
 

@@ -29,6 +29,10 @@ inline constexpr std::uint32_t OXEL_EVENT_ID_POWER_STATE_CHANGE = 0x1000200E;
 inline constexpr std::uint32_t OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL = 0x30028001;
 inline constexpr std::uint32_t OXEL_EVENT_ID_PURGE = 0x5002D000;
 
+/// Posted when the engine has cleaned a file. Its message holds the path.
+inline constexpr std::uint32_t EVENT_ID_FILE_CLEANED = 0x30027200;
+inline constexpr MessageId MSG_ID_CLEANED_FILE_PATH = 0x20259;
+
 inline constexpr MessageId MSG_ID_EVENT_ID = 0x2070E;
 /// The data id of the message that registers for EVENT_ID_SKYQ_ONLINE_STATE.
 inline constexpr MessageId MSG_ID_SKYQ_EVENT_REGISTRATION = 0x10012;

@@ -143,6 +143,23 @@ struct ActionResult {
     Status nActionResult{};
     ActionCode nSuggestedAction = ActionCode::Pass;
     Flags<ResultFlag> flags;
+
+    /// Makes the action and its result the previous ones.
+    void RetireAction() { SetPrevious(nAction, nActionResult); }
+
+    void SetPrevious(ActionCode action, Status status) {
+        nPreviousAction = action;
+        nPreviousActionResult = status;
+    }
+
+    void SetOutcome(ActionCode action, Status status, ActionCode suggestion) {
+        nAction = action;
+        nActionResult = status;
+        nSuggestedAction = suggestion;
+    }
+
+    /// The action is decided, and counts as failed until the action manager has taken it.
+    void SetPending(ActionCode action) { SetOutcome(action, OXEL_ERR_FAIL, action); }
 };
 static_assert(sizeof(ActionResult) == 32);
 

@@ -19,6 +19,8 @@ namespace oxel {
 inline constexpr std::string_view REALTIME_TRACKING_ID = "00000002-0001-0000-0000-000000000001";
 /// Shared by all offline rescans, which are never tracked as scans of their own.
 inline constexpr std::string_view OFFLINE_RESCAN_TRACKING_ID = "00000002-0006-0000-0000-000000000001";
+/// Of the task that runs an aggressive scan.
+inline constexpr std::string_view AGGRESSIVE_SCAN_TRACKING_ID = "00000002-0007-0000-0000-000000000001";
 /// The ids of the contexts that the product creates for its users begin with this.
 inline constexpr std::string_view OXEL_PRODUCT_CONTEXT_PREFIX = "00000003";
 

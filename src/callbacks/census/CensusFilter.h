@@ -1,0 +1,13 @@
+// Drops a detection whose pattern is meant for rare files of a certain age, when the file is not one of them.
+#pragma once
+
+#include "platform/abi/KoraCallbacks.h"
+#include "platform/abi/Organizer.h"
+
+namespace oxel {
+
+/// A dropped detection leaves the block with the status of a clean file.
+void FilterDetectionByCensusThresholdProp(PluginInterfaceOrganizer* organizer, KoraCallbackId id,
+                                          KoraFileControlBlock& block);
+
+}  // namespace oxel

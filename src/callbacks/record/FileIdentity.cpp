@@ -1,0 +1,258 @@
+#include "callbacks/record/FileIdentity.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "platform/FixedText.h"
+#include "platform/Log.h"
+#include "platform/abi/ScanData.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/hash/HashContext.h"
+#include "utility/kitCommon/io/CLFAIoHandleObject.h"
+
+namespace oxel {
+namespace {
+
+std::optional<Sha1Digest> HashContent(CLFAIoHandleObject& file, std::uint32_t size) {
+    HashContext hash;
+    std::array<std::uint8_t, 4096> piece;
+    for (std::uint32_t left = size; left > 0;) {
+        const std::uint32_t bytesRead = file.read(std::min<std::uint32_t>(left, piece.size()), piece.data());
+        if (bytesRead == IO_FAILED) {
+            LOG_ERROR << "failed to read file.";
+            return std::nullopt;
+        }
+        if (bytesRead == 0) {
+            break;
+        }
+        if (!hash.Update(piece.data(), bytesRead)) {
+            return std::nullopt;
+        }
+        left -= bytesRead;
+    }
+    return hash.Final();
+}
+
+/// The entries of a signer query, with the public-key buffers that they point to.
+class SignerEntries {
+public:
+    /// Fresh entries with key buffers of the usual size.
+    void Reset(std::size_t count) {
+        m_failureText = "failed to allocate upSigner ";
+        m_entries.assign(count, {.publicKeySize = USUAL_KEY_SIZE});
+        m_keys.resize(count);
+        ProvideKeyBuffers("failed to allocate public key buffer");
+    }
+
+    /// Gives each entry a buffer of the size that it states.
+    void ProvideKeyBuffers(const char* failureText) {
+        m_failureText = failureText;
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            m_keys[i].assign(m_entries[i].publicKeySize, 0);
+            m_entries[i].publicKey = m_keys[i].data();
+        }
+    }
+
+    Status Query(const PluginInterfaceClass& systemInfo, const WCHAR* path) {
+        SiSignerInfoRequest request{.count = m_entries.size(), .entries = m_entries.data(), .path = path};
+        const Status status = systemInfo.CallFunc(CMD_SI_QUERY_SIGNERINFO_EX, &request);
+        m_signerCount = request.count;
+        return status;
+    }
+
+    /// As the sibling last gave it; may exceed the entries.
+    std::size_t SignerCount() const { return m_signerCount; }
+    std::span<const SiSignerEntry> Filled() const {
+        return {m_entries.data(), std::min(m_signerCount, m_entries.size())};
+    }
+
+    /// Says what was being allocated last.
+    const char* FailureText() const { return m_failureText; }
+
+private:
+    static constexpr std::uint64_t USUAL_KEY_SIZE = 2048;
+
+    std::vector<SiSignerEntry> m_entries;
+    std::vector<std::vector<std::uint8_t>> m_keys;
+    std::size_t m_signerCount = 0;
+    const char* m_failureText = "";
+};
+
+Status QueryWithGrowingBuffers(const PluginInterfaceClass& systemInfo, const WCHAR* path, SignerEntries& entries) {
+    entries.Reset(MAX_SIGNERS);
+    Status status = entries.Query(systemInfo, path);
+    if (status == OXEL_SI_TOO_SMALL_BUFFER && entries.SignerCount() > MAX_SIGNERS) {
+        entries.Reset(entries.SignerCount());
+        status = entries.Query(systemInfo, path);
+    }
+    if (status == OXEL_SI_TOO_SMALL_BUFFER) {
+        entries.ProvideKeyBuffers("failed to allocate public key buffer after OXEL_SI_TOO_SMALL_BUFFER");
+        status = entries.Query(systemInfo, path);
+    }
+    return status;
+}
+
+}  // namespace
+
+Status GetFileHashes(PluginInterfaceOrganizer* organizer, const WCHAR* path, SiFileStat& hashes) {
+    const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
+    if (!systemInfo.IsAcquired()) {
+        LOG_ERROR << "ID_INTERFACE_KIT_SYSINFO is not ready";
+        return OXEL_ERR_INTERFACE_MISSING;
+    }
+    const SiFileStatRequest request{.path = path, .fields = {SiFileField::Sha1, SiFileField::Md5}};
+    return systemInfo.CallFunc(CMD_SI_QUERY_FILE_STAT, &request, &hashes);
+}
+
+Status CalcSha1(PluginInterfaceOrganizer* organizer, KoraScanParameter& record) {
+    ResourceBlock& resource = record.resource;
+    if (resource.hasSha1) {
+        return OXEL_SUCCESS;
+    }
+    const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
+    if (!systemInfo.IsAcquired()) {
+        return OXEL_ERR_INTERFACE_MISSING;
+    }
+
+    SiFileHashRequest request{
+        .path = resource.pwszLocation, .fields = SiFileField::Sha1, .processId = record.nSubjectProcessId};
+    request.fields.Set(SiFileField::Md5, g_cSCMGSystemConfig.reportMd5);
+    request.fields.Set(SiFileField::Sha256, g_cSCMGSystemConfig.reportSha256);
+    request.fields.Set(SiFileField::IgnoreSizeLimit, !g_cSCMGSystemConfig.fileSizeLimitationInReport);
+    SiFileHash reply;
+    const Status status = systemInfo.CallFunc(CMD_SI_QUERY_FILE_HASH, &request, &reply);
+    if (Failed(status)) {
+        LOG_ERROR << "Can't calculate SHA-1 of " << resource.pwszLocation;
+        return status;
+    }
+
+    resource.sha1 = reply.sha1;
+    resource.hasSha1 = true;
+    if (request.fields.Has(SiFileField::Md5)) {
+        resource.md5 = reply.md5;
+        resource.hasMd5 = true;
+    }
+    if (request.fields.Has(SiFileField::Sha256)) {
+        resource.sha256 = reply.sha256;
+        resource.hasSha256 = true;
+    }
+    resource.fileSize = reply.fileSize;
+    return status;
+}
+
+Status ReadFileContent(PluginInterfaceOrganizer* organizer, HANDLE file, KoraScanParameter& record) {
+    ResourceBlock& resource = record.resource;
+    if (resource.hasSha1) {
+        return OXEL_SUCCESS;
+    }
+    const PluginInterfaceClass lfa(organizer, ID_INTERFACE_LFA);
+    CLFAIoHandleObject content(&lfa, file, LfaMode::Read);
+
+    // From 2 GiB on the size is not exact, and the digest would be that of a part of the file.
+    const std::uint32_t size = content.size();
+    if (static_cast<std::int32_t>(size) < 0) {
+        LOG_ERROR << "failed to get file size.";
+        return OXEL_ERR_FAIL;
+    }
+    resource.fileSize = size;
+    if (content.lseek(0, FILE_BEGIN) == IO_FAILED) {
+        LOG_ERROR << "failed to seek to begin of file.";
+        return OXEL_ERR_FAIL;
+    }
+
+    const std::optional<Sha1Digest> digest = HashContent(content, size);
+    if (!digest) {
+        return OXEL_ERR_FAIL;
+    }
+    resource.sha1 = *digest;
+    resource.hasSha1 = true;
+    return OXEL_SUCCESS;
+}
+
+void HashScannedFile(PluginInterfaceOrganizer* organizer, const ScanData& item, KoraScanParameter& record) {
+    // Other kinds of item keep other things in the same bytes.
+    const bool hasOpenFile = item.type == ScanType::File && item.file.options.Has(FileScanOption::ScanByHandle) &&
+                             item.file.handle != nullptr;
+    std::ignore = hasOpenFile ? ReadFileContent(organizer, item.file.handle, record) : CalcSha1(organizer, record);
+}
+
+SignerQuery QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* path, std::span<SignerSlot> slots) {
+    SignerEntries entries;
+    SignerQuery query;
+    try {
+        query.status = QueryWithGrowingBuffers(systemInfo, path, entries);
+    } catch (const std::bad_alloc&) {
+        return {.status = OXEL_ERR_OUT_OF_MEMORY, .allocationFailure = entries.FailureText()};
+    }
+    if (Succeeded(query.status)) {
+        query.count = std::min(entries.Filled().size(), slots.size());
+        for (std::size_t i = 0; i < query.count; ++i) {
+            SetFieldText(slots[i].name, FieldText(entries.Filled()[i].name));
+            slots[i].isValid = entries.Filled()[i].isValid;
+        }
+    }
+    return query;
+}
+
+Status SetFileSigner(PluginInterfaceOrganizer* organizer, KoraScanParameter& record) {
+    LOG_TRACE << "==> OXEL_KoraProcessFileCallback::SetFileSigner";
+    const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
+    if (!systemInfo.IsAcquired()) {
+        LOG_ERROR << "system util is not ready";
+        return OXEL_ERR_SIBLING_NOT_READY;
+    }
+
+    const std::span<SignerSlot> slots = record.resource.signers;
+    const SignerQuery query = QuerySigners(systemInfo, record.resource.pwszLocation, slots);
+    if (query.allocationFailure != nullptr) {
+        LOG_ERROR << query.allocationFailure;
+    } else if (Failed(query.status)) {
+        LOG_ERROR << "CMD_SI_QUERY_SIGNERINFO_EX failed: " << query.status;
+    }
+    for (const SignerSlot& signer : slots.first(query.count)) {
+        LOG_TRACE << "Signer Name: " << signer.name << ", Valid Signer: " << (signer.isValid != 0);
+    }
+    LOG_TRACE << "<== OXEL_KoraProcessFileCallback::SetFileSigner";
+    return query.status;
+}
+
+Status SetProcessChainInfo(PluginInterfaceOrganizer* organizer, KoraScanParameter& record) {
+    if (record.nSubjectProcessId == 0) {
+        LOG_TRACE << "The subject process id is empty.";
+        return OXEL_INVALID_PARAM;
+    }
+    if (g_cSCMGSystemConfig.detectionLogEnrichmentLevel == 0U) {
+        LOG_TRACE << "Report process chain is disabled.";
+        return OXEL_ERR_INTERFACE_NOT_READY;
+    }
+    if (record.nVersion < RECORD_VERSION_PROCESS_CHAIN) {
+        LOG_TRACE << "The process chain info can't be stored in legacy scan result.";
+        return OXEL_ERR_INTERFACE_NOT_READY;
+    }
+    if (record.processChain != nullptr) {
+        LOG_TRACE << "The process chain info already exists in the scan result.";
+        return OXEL_SUCCESS_ALREADY_EXISTS;
+    }
+    const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
+    if (!systemInfo.IsAcquired()) {
+        LOG_ERROR << "Query interface failed!!!";
+        return OXEL_ERR_SIBLING_NOT_READY;
+    }
+
+    const SiProcessChainRequest request{.processId = record.nSubjectProcessId};
+    SiProcessChainReply reply;
+    const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCINFO_CHAIN, &request, reply.AsOut());
+    if (status != OXEL_SUCCESS) {
+        LOG_ERROR << "CallFunc(CMD_SI_QUERY_PROCINFO_CHAIN) failed with " << status;
+        return status;
+    }
+    record.processChain = std::make_unique<std::vector<ProcessChainRecord>>(std::move(reply.chain)).release();
+    return status;
+}
+
+}  // namespace oxel
