@@ -66,8 +66,8 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD count, DWORD* bytesRead, OVERLA
         return FALSE;
     }
     while (done < count) {
-        const ssize_t got =
-            pread(file->descriptor.Get(), static_cast<char*>(buffer) + done, count - done, file->position);
+        const ssize_t got = TEMP_FAILURE_RETRY(
+            pread(file->descriptor.Get(), static_cast<char*>(buffer) + done, count - done, file->position));
         if (!HostCallSucceeded(got)) {
             return FALSE;
         }
@@ -87,8 +87,8 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD count, DWORD* bytesWritt
         return FALSE;
     }
     while (done < count) {
-        const ssize_t put =
-            pwrite(file->descriptor.Get(), static_cast<const char*>(buffer) + done, count - done, file->position);
+        const ssize_t put = TEMP_FAILURE_RETRY(
+            pwrite(file->descriptor.Get(), static_cast<const char*>(buffer) + done, count - done, file->position));
         if (!HostCallSucceeded(put)) {
             return FALSE;
         }

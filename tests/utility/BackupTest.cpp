@@ -1,0 +1,90 @@
+#include "utility/kitCommon/backup/Backup.h"
+
+#include "platform/ScopedScanParameter.h"
+#include "platform/abi/TaskRecord.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/StateFolder.h"
+#include "support/Fixture.h"
+#include "support/TestFiles.h"
+
+namespace oxel::test {
+namespace {
+
+namespace fs = std::filesystem;
+using standin::ScopedFault;
+
+class Backup : public Fixture {
+protected:
+    Backup() {
+        m_record.resource.request = &m_request;
+        SetFolder(TEXT("%oxel_install_path%backup"));
+    }
+    ~Backup() override { DestroyRecordMessage(m_record); }
+
+    void SetFolder(const WString& folder) { Config().Set(0x10F20002, folder); }
+    WString Assign() { return AssignBackupPath(true, Organizer(), m_record); }
+    static unsigned ModeOf(const WString& path) { return ToUnderlying(fs::status(HostPathOf(path)).permissions()); }
+
+    TaskRecord m_request;
+    KoraScanParameter m_record;
+};
+
+TEST_F(Backup, IsReservedOnceOpenToAllAndLockedDownWhenFilled) {
+    EXPECT_EQ(AssignBackupPath(false, Organizer(), m_record), TEXT(""));
+    const WString path = Assign();
+    EXPECT_THAT(HostPathOf(path).native(), testing::MatchesRegex(".*/OXEL/backup/A[0-9A-Z]{7}\\.[0-9A-Z]{3}"));
+    EXPECT_EQ(OXEL_DataHandleWrapper(m_record.message).WStringOrEmpty(7), path);
+    EXPECT_EQ(ModeOf(path), 0666U);
+    EXPECT_EQ(Assign(), TEXT(""));
+
+    MakeFile(path, "saved");
+    DeleteOrMoveBackupFile(path);
+    EXPECT_EQ(ContentOf(path), "saved");
+    EXPECT_EQ(ModeOf(path), 0644U);
+}
+
+TEST_F(Backup, AnUnusedFileIsDeletedNowOrAtTheRestart) {
+    const WString first = CreateBackupFile(Organizer(), {});
+    const WString second = CreateBackupFile(Organizer(), {});
+    DeleteOrMoveBackupFile(first);
+    EXPECT_FALSE(fs::exists(HostPathOf(first)));
+
+    const ScopedFault fault("DeleteFileW", ERROR_SHARING_VIOLATION);
+    DeleteOrMoveBackupFile(second);
+    EXPECT_TRUE(Log().Contains("DeleteFile error = 0x20", 3));
+    EXPECT_TRUE(fs::exists(HostPathOf(second)));
+    standin::SetStateFolder(TestFolder());
+    EXPECT_FALSE(fs::exists(HostPathOf(second)));
+}
+
+TEST_F(Backup, NoUsableFolderMeansNoBackup) {
+    for (const WCHAR* folder : {TEXT(""), TEXT("C:\\100%"), TEXT("C:\\missing")}) {
+        SetFolder(folder);
+        EXPECT_EQ(Assign(), TEXT(""));
+    }
+    EXPECT_EQ(Log().Count("GetFullEnvVarString fail", 5), 1U);
+    EXPECT_EQ(Log().Count("CreateFile: C:\\missing\\A", 3), 10U);
+
+    Organizer()->Remove(ID_INTERFACE_CONFIG_MANAGER);
+    EXPECT_EQ(Assign(), TEXT(""));
+    EXPECT_TRUE(Log().Contains(", asSubmitStatus: 0xe0ff000d", 5));
+    EXPECT_TRUE(IsNullDataHandle(m_record.message));
+}
+
+TEST_F(Backup, ALinkInItsPlaceDoesNotOpenTheTargetToAll) {
+    const WString secret = MakeFile(TEXT("C:\\secret"), "x");
+    fs::permissions(HostPathOf(secret), fs::perms::owner_read);
+    fs::create_symlink(HostPathOf(secret), HostPathOf(TEXT("C:\\link")));
+    DeleteOrMoveBackupFile(TEXT("C:\\link"));
+    EXPECT_EQ(ModeOf(secret), 0400U);
+    EXPECT_TRUE(Log().Contains("Erase Acl fail. error = 0x5", 5));
+}
+
+TEST_F(Backup, NamesAreMadeWithoutARandomSourceToo) {
+    const ScopedFault fault("rand_s", 22);
+    EXPECT_EQ(MakeRandomBackupName(7, 3).size(), 12U);
+    EXPECT_EQ(Log().Count("rand_s error = 0x16", 3), 10U);
+}
+
+}  // namespace
+}  // namespace oxel::test

@@ -1,0 +1,151 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "standin/siblings/RawFileAccess.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/ScriptedJournal.h"
+#include "support/Fixture.h"
+#include "support/TestFiles.h"
+#include "utility/kitCommon/volume/DriveInfo.h"
+#include "utility/kitCommon/volume/UsnJournal.h"
+
+namespace oxel::test {
+namespace {
+
+using standin::ScopedFault;
+
+class Volume : public Fixture {
+protected:
+    Volume() {
+        standin::MapDrive('D', HostPathOf(TEXT("C:\\Windows\\Temp")), {.journal = m_journal});
+        m_volume = OpenVolumeHandle('D');
+    }
+
+    USN Change(WStringView path, DWORD reason = USN_REASON_DATA_EXTEND) {
+        return m_journal->Append(HostPathOf(MakeFile(path)), reason);
+    }
+
+    bool Enumerate(USN start, const UsnRecordCallback& callback, DWORD reasons = USN_REASON_ANY) {
+        return EnumUsnData(m_volume, start, m_journal->Range()->id, callback, m_error, reasons);
+    }
+
+    const std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    VolumeHandle m_volume;
+    DWORD m_error = 77;
+};
+
+TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
+    USN_JOURNAL_DATA_V0 first{};
+    USN_JOURNAL_DATA_V0 second{};
+    ASSERT_TRUE(QueryUsnJournal(m_volume, first, nullptr));
+    EXPECT_TRUE(DeleteUsnJournal('D', nullptr, nullptr, USN_DELETE_FLAG_DELETE));
+    EXPECT_FALSE(DeleteUsnJournal('D', &m_error, nullptr, USN_DELETE_FLAG_DELETE));
+    EXPECT_EQ(m_error, 1179U);
+    EXPECT_TRUE(CreateUsnJournal('D', nullptr));
+    EXPECT_FALSE(DeleteUsnJournal('D', nullptr, &first.UsnJournalID, USN_DELETE_FLAG_DELETE));
+    ASSERT_TRUE(QueryUsnJournal(m_volume, second, nullptr));
+    EXPECT_NE(second.UsnJournalID, first.UsnJournalID);
+
+    EXPECT_FALSE(CreateUsnJournal('Q', &m_error));
+    EXPECT_EQ(m_error, 2U);
+}
+
+TEST_F(Volume, RecordsArriveInOrderAcrossBatchesAndTheEndIsSuccess) {
+    std::vector<USN> written;
+    for (int i = 0; i < 300; ++i) {
+        written.push_back(Change(TEXT("D:\\") + WString(200, 'n')));
+        Change(TEXT("D:\\masked"), USN_REASON_FILE_DELETE);
+    }
+    std::vector<USN> seen;
+    const auto collect = [&](const USN_RECORD& record) {
+        SetLastError(ERROR_FILE_NOT_FOUND);  // As a callback that opens files will.
+        seen.push_back(record.Usn);
+        return true;
+    };
+    EXPECT_TRUE(Enumerate(written.front(), collect, USN_REASON_DATA_EXTEND));
+    EXPECT_EQ(m_error, 0U);
+    EXPECT_EQ(seen, written);
+
+    m_error = 77;
+    EXPECT_TRUE(Enumerate(m_journal->Range()->next, collect));
+    EXPECT_EQ(m_error, 0U);
+    EXPECT_EQ(seen, written);
+}
+
+TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
+    const USN first = Change(TEXT("D:\\a"));
+    const USN second = Change(TEXT("D:\\b"));
+    int calls = 0;
+    EXPECT_FALSE(Enumerate(first, [&](const USN_RECORD&) { return ++calls == 0; }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(m_error, 77U);
+
+    m_journal->Purge(second);
+    EXPECT_FALSE(Enumerate(first, {}));
+    EXPECT_EQ(m_error, 1181U);
+
+    const ScopedFault fault("FSCTL_READ_USN_JOURNAL", ERROR_IO_DEVICE, {.skip = 1});
+    EXPECT_FALSE(Enumerate(second, {}));
+    EXPECT_EQ(m_error, 1117U);
+}
+
+TEST_F(Volume, ARecordLeadsToItsFileWhileThatExists) {
+    FILE_ID_DESCRIPTOR id{sizeof id, FileIdType};
+    ASSERT_TRUE(Enumerate(Change(TEXT("D:\\folder\\file")), [&](const USN_RECORD& record) {
+        id.FileId.QuadPart = static_cast<LONGLONG>(record.FileReferenceNumber);
+        return true;
+    }));
+    const ScopedHandle file(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0));
+    WCHAR reply[2 + 12]{};
+    EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply, sizeof reply - 2));
+    EXPECT_EQ(GetLastError(), 234U);
+    EXPECT_EQ(reply[0], 24);
+    EXPECT_TRUE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply, sizeof reply));
+    EXPECT_EQ(WString(reply + 2, 12), TEXT("\\folder\\file"));
+
+    ASSERT_TRUE(DeleteFileW(TEXT("D:\\folder\\file")));
+    MakeFile(TEXT("D:\\folder\\file"));
+    EXPECT_EQ(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0), INVALID_HANDLE_VALUE);
+}
+
+TEST_F(Volume, FileSystemsAreToldApartByName) {
+    const std::pair<WString, unsigned> cases[] = {{TEXT("NTFS"), 0}, {TEXT("FAT32"), 1}, {TEXT("exFAT"), 2}};
+    FileSystemKind kind{};
+    for (const auto& [name, expected] : cases) {
+        standin::MapDrive('E', TestFolder(), {.fileSystem = name});
+        EXPECT_TRUE(GetFileSystemKind('E', kind));
+        EXPECT_EQ(ToUnderlying(kind), expected);
+    }
+    EXPECT_FALSE(GetFileSystemKind('Q', kind));
+}
+
+TEST_F(Volume, FilesWithDataHaveAPlaceOnDisk) {
+    const LfaFunctionTable table = standin::RawFileAccess::Table();
+    const auto extentsOf = [&](const WString& path) {
+        std::pair<std::uint64_t, std::uint32_t> extents{9, 9};
+        DriveInfo(&table).GetFileExtents(path.c_str(), extents.first, extents.second);
+        return extents;
+    };
+    const WString small = MakeFile(TEXT("D:\\small"), "x");
+    const WString holes = MakeFile(TEXT("D:\\holes"));
+    const int descriptor = open(HostPathOf(holes).c_str(), O_WRONLY | O_DSYNC);
+    for (int piece = 0; piece < 40; ++piece) {
+        ASSERT_EQ(pwrite(descriptor, "x", 1, piece << 20), 1);
+    }
+    close(descriptor);
+
+    EXPECT_THAT(extentsOf(small), testing::Pair(testing::Ne(0U), 1U));
+    // One extent where the host's file system does not tell.
+    EXPECT_THAT(extentsOf(holes), testing::Pair(testing::Ne(extentsOf(small).first), testing::AnyOf(32U, 1U)));
+    EXPECT_THAT(extentsOf(MakeFile(TEXT("D:\\empty"))), testing::Pair(0U, 0U));
+    EXPECT_THAT(extentsOf(TEXT("D:\\missing")), testing::Pair(0U, 0U));
+    EXPECT_FALSE(Log().Contains("Error: "));
+
+    const ScopedFault fault("DeviceIoControl", ERROR_INVALID_FUNCTION);
+    EXPECT_THAT(extentsOf(small), testing::Pair(0U, 0U));
+    EXPECT_TRUE(Log().Contains("Error: DeviceIoControl = 0x1", 5));
+}
+
+}  // namespace
+}  // namespace oxel::test
