@@ -4,6 +4,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "standin/windows/core/Time.h"
+
 namespace {
 
 std::atomic<bool> g_enabled = false;
@@ -11,7 +13,7 @@ std::mutex g_mutex;
 std::map<std::string, QVPerformanceCounter> g_accumulated;
 
 std::int64_t NowInMicroseconds() {
-    return std::chrono::steady_clock::now().time_since_epoch() / std::chrono::microseconds(1);
+    return oxel::standin::Uptime() / std::chrono::microseconds(1);
 }
 
 }  // namespace

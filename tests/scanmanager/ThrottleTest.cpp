@@ -1,0 +1,189 @@
+#include <future>
+
+#include "scanmanager/scan/ScanControl.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "scanmanager/throttle/CSmartSleepHelper.h"
+#include "scanmanager/throttle/ScanPriority.h"
+#include "standin/windows/Clock.h"
+#include "standin/windows/CpuLoad.h"
+#include "standin/windows/Faults.h"
+#include "support/Fixture.h"
+
+namespace oxel::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Status SUCCESS{0x20FF0000};
+
+TEST(CpuUsageMeter, MeasuresEachIntervalAndCountsIdleTimeAsPartOfTheSystemTime) {
+    CpuUsageMeter meter;
+    EXPECT_FALSE(meter.Sample({}));
+
+    const CpuUsage sinceStart = meter.Sample({.system = 1000, .idle = 900, .process = 50}).value();
+    EXPECT_EQ(sinceStart.system, 10);
+    EXPECT_EQ(sinceStart.own, 5);
+
+    const CpuTimes later{.system = 2000, .idle = 1200, .process = 300};
+    const CpuUsage interval = meter.Sample(later).value();
+    EXPECT_EQ(interval.own, 25);
+    EXPECT_EQ(interval.Others(), 45);
+    EXPECT_FALSE(meter.Sample(later));
+
+    EXPECT_EQ(meter.Sample({.system = 3000, .idle = 1600, .process = 900}).value().Others(), 1);
+}
+
+/// The clock stands still, so a pause lasts until the test ends it, and a call that returns did not pause.
+class SmartSleepTest : public Fixture {
+protected:
+    void BeginScan(uint32_t mode) {
+        ASSERT_EQ(helper.SetMode(SmartSleepMode{mode}), SUCCESS);
+        ASSERT_EQ(helper.IncreaseAndResume(), SUCCESS);
+        ASSERT_TRUE(standin::AwaitTimedWait(1000ms));
+    }
+
+    static void TakeSamples(int count) {
+        for (int sample = 0; sample < count; ++sample) {
+            standin::AdvanceClock(1000ms);
+            ASSERT_TRUE(standin::AwaitTimedWait(1000ms));
+        }
+    }
+
+    /// A scan thread that is inside a pause of that length.
+    std::future<void> PausedScan(std::chrono::milliseconds length) {
+        auto scan = std::async(std::launch::async, [this] { helper.PauseScanLoop(); });
+        EXPECT_TRUE(standin::AwaitTimedWait(length));
+        return scan;
+    }
+
+    size_t Releases() { return Log().Count("second(s), speed up"); }
+
+    standin::ScopedClockSpeed stoppedClock{0};
+    standin::ScopedCpuLoad load{0, 0};
+    CSmartSleepHelper helper;
+};
+
+TEST_F(SmartSleepTest, WithTheModeOffOnlySingleThreadScansPause) {
+    helper.PausePoolWorker();
+    for (const auto& [level, pause] : {std::pair{1u, 80ms}, {3u, 20ms}}) {
+        ASSERT_EQ(helper.SetPriorityLevel(level), SUCCESS);
+        const auto scan = PausedScan(pause);
+        standin::AdvanceClock(pause);
+    }
+    ASSERT_EQ(helper.SetPriorityLevel(5), SUCCESS);
+    helper.PauseScanLoop();
+}
+
+TEST_F(SmartSleepTest, DefensiveModeReleasesScansAfterSixQuietSamplesInARow) {
+    load.Change(70, 25);
+    BeginScan(1);
+    load.Change(70, 19);
+    TakeSamples(5);
+    load.Change(70, 20);
+    TakeSamples(1);
+    load.Change(70, 19);
+    TakeSamples(5);
+    EXPECT_EQ(Releases(), 0u);
+    TakeSamples(1);
+    ASSERT_EQ(Releases(), 1u);
+    helper.PauseScanLoop();
+    helper.PausePoolWorker();
+
+    load.Change(0, 30);
+    TakeSamples(1);
+    const auto worker = std::async(std::launch::async, [this] { helper.PausePoolWorker(); });
+    EXPECT_TRUE(standin::AwaitTimedWait(80ms));
+    standin::AdvanceClock(80ms);
+}
+
+TEST_F(SmartSleepTest, AggressiveModeGivesWayToOtherProcessesOnly) {
+    ASSERT_EQ(helper.SetPriorityLevel(3), SUCCESS);
+    load.Change(0, 90);
+    BeginScan(2);
+    TakeSamples(3);
+    EXPECT_EQ(Releases(), 1u);
+
+    load.Change(55, 0);
+    TakeSamples(1);
+    EXPECT_TRUE(Log().Contains("[SmartSleep] CPU usage= 0x37 >= 0x32 threshold"));
+}
+
+TEST_F(SmartSleepTest, SamplesOnlyWhileAScanRunsAndAModeIsOn) {
+    load.Change(0, 90);
+    ASSERT_EQ(helper.IncreaseAndResume(), SUCCESS);
+    ASSERT_EQ(helper.SetMode(SmartSleepMode{1}), SUCCESS);
+    ASSERT_TRUE(standin::AwaitTimedWait(1000ms));
+    ASSERT_EQ(helper.DecreaseAndSuspend(), SUCCESS);
+    Log().Clear();
+
+    standin::AdvanceClock(5s);
+    helper.DeInitialize();
+    EXPECT_FALSE(Log().Contains("CPU usage"));
+}
+
+TEST_F(SmartSleepTest, ShutDownEndsAPauseAtOnce) {
+    load.Change(0, 90);
+    BeginScan(1);
+    auto scan = PausedScan(80ms);
+    helper.DeInitialize();
+    scan.get();
+    helper.PauseScanLoop();
+}
+
+TEST_F(SmartSleepTest, RefusesUnknownLevelsAndModes) {
+    EXPECT_EQ(helper.SetPriorityLevel(0), SUCCESS);
+    EXPECT_EQ(helper.SetPriorityLevel(2), Status{0xE0FF0002});
+    EXPECT_EQ(helper.SetMode(SmartSleepMode{3}), Status{0xE0FF0002});
+    const auto scan = PausedScan(80ms);
+    standin::AdvanceClock(80ms);
+}
+
+TEST_F(SmartSleepTest, HelperWithoutItsEventsIsInert) {
+    const standin::ScopedFault fault("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, {.skip = 2});
+    CSmartSleepHelper broken;
+
+    EXPECT_TRUE(Log().Contains("Fail to create smart sleep events, ret = 0x8", 3));
+    EXPECT_EQ(broken.IncreaseAndResume(), Status{0xE0FF0001});
+    EXPECT_EQ(broken.SetMode(SmartSleepMode{1}), SUCCESS);
+    EXPECT_EQ(broken.Mode(), SmartSleepMode{0});
+    broken.PauseScanLoop();
+}
+
+class ScanPriorityTest : public Fixture {
+protected:
+    ScanPriorityTest() {
+        control.threadHandle = ScopedHandle(OpenThread(THREAD_SET_INFORMATION, FALSE, GetCurrentThreadId()));
+    }
+
+    ScanControl control;
+};
+
+TEST_F(ScanPriorityTest, LevelSetsThePriorityAndTheSleepTime) {
+    const struct {
+        uint16_t level;
+        uint32_t timeToSleep;
+        int priority;
+        uint32_t sleepTime;
+    } cases[] = {
+        {1, 20, -2, 80},           {0, 500, -2, 80}, {1, 300, -2, 1000},
+        {1, 0x40000001, -2, 1000}, {5, 20, 0, 0},    {3, 20, -1, 20},
+    };
+    for (const auto& [level, timeToSleep, priority, sleepTime] : cases) {
+        SCOPED_TRACE(level);
+        g_cSCMGSystemConfig.manualScanTimeToSleepMs = timeToSleep;
+        EXPECT_EQ(ApplyThreadPriority(control, level), SUCCESS);
+        EXPECT_EQ(GetThreadPriority(GetCurrentThread()), priority);
+        EXPECT_EQ(control.sleepTime, sleepTime);
+    }
+    RestoreThreadPriority(control);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), 0);
+}
+
+TEST_F(ScanPriorityTest, FailureCarriesTheSystemErrorAndLeavesTheSleepTime) {
+    const standin::ScopedFault fault("SetThreadPriorityBoost", ERROR_INVALID_HANDLE);
+    EXPECT_EQ(ApplyThreadPriority(control, 1), Status{0xE0F00006});
+    EXPECT_EQ(control.sleepTime, 0u);
+}
+
+}  // namespace
+}  // namespace oxel::test
