@@ -1,5 +1,6 @@
 // Handles, events, waits, timers, time and the environment.
 
+#include <psapi.h>
 #include <windows.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 
 #include "standin/windows/Clock.h"
 #include "standin/windows/CpuLoad.h"
+#include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/core/Time.h"
 #include "support/Fixture.h"
@@ -182,6 +184,20 @@ TEST(Processes, IdsThatLinuxReadsAsGroupsDoNotOpen) {
         EXPECT_EQ(OpenProcess(PROCESS_TERMINATE, FALSE, id), nullptr);
         EXPECT_EQ(GetLastError(), 87U);
     }
+}
+
+using ProcessImage = Fixture;
+
+TEST_F(ProcessImage, IsNamedOnTheDriveThatHoldsIt) {
+    const ScopedHandle process(OpenProcess(0x410, FALSE, GetCurrentProcessId()));
+    WCHAR path[MAX_PATH] = {};
+    EXPECT_EQ(GetModuleFileNameExW(process.Get(), nullptr, path, MAX_PATH), 0U);
+
+    MapDrive(TEXT('P'), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(GetModuleFileNameExW(process.Get(), nullptr, path, MAX_PATH), 16U);
+    EXPECT_EQ(WStringView(path), TEXT("P:\\standin_tests"));
+    EXPECT_EQ(GetModuleFileNameExW(process.Get(), nullptr, path, 3), 2U);
+    EXPECT_EQ(WStringView(path), TEXT("P:"));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ bool SetPrivilege(HANDLE process, const WCHAR* privilege, bool enable) {
 }
 
 bool EnablePrivilege(HANDLE token, const WCHAR* privilege, bool enable) {
-    // The "%u" in these two lines is text: log readers know them in this form.
+    // The "%u" in these two lines is part of their established text, not a placeholder.
     LUID luid{};
     if (!LookupPrivilegeValueW(nullptr, privilege, &luid)) {
         LOG_TRACE << "LookupPrivilegeValue error: %u" << GetLastError();

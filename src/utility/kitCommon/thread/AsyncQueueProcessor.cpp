@@ -117,7 +117,7 @@ public:
     bool PrepareFirstThread() {
         const std::optional<SpawnFailure> failure = Spawn();
         if (failure == SpawnFailure::Memory) {
-            LOG_ERROR << "Failed to create aysnc thread local storage";  // Log readers know this spelling.
+            LOG_ERROR << "Failed to create aysnc thread local storage";  // The established spelling.
         } else if (failure == SpawnFailure::ExitEvent) {
             LOG_ERROR << "Failed to create async thread exit event";
         } else if (failure == SpawnFailure::Thread) {
