@@ -30,10 +30,10 @@ private:
     void Register();
     void ChooseSmartSleepMode() const;
     ScanOption LoadScanOption() const;
-    Status ScanItems(const ScanOption& option);
+    Status ScanItems(const Event& finalReportDelivered);
     void UpdateFileEstimate() const;
     void ReportStart() const;
-    void ReportEnd(const Event& delivered) const;
+    void ReportEnd(Status status, const Event& delivered) const;
 
     ScanManager& m_manager;
     TrackingTable& m_tracking;
