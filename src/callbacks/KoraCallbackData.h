@@ -11,6 +11,7 @@
 
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
+#include "platform/abi/KoraAdvFileInfo.h"
 #include "platform/abi/Status.h"
 
 namespace oxel {
@@ -21,9 +22,6 @@ struct ArchiveLayerTable;
 struct DetectionRecord;
 struct OXEL_KoraxDeepScanData;
 struct ParamStartScan;
-enum class AccessType : std::uint32_t;
-enum class DeviceType : std::uint32_t;
-enum class RequestKind : std::uint32_t;
 
 enum class JobType : std::uint32_t {
     None = 0,
@@ -67,22 +65,6 @@ struct KoraxParentProcessInfo {
     Sha1Digest sha1{};
 };
 
-/// What kind of access led to the scan. It travels whole to the deep-scan queue.
-struct KoraxSourceQuery {
-    std::uint16_t source_type = 0;
-    std::uint16_t source_subtype = 0;
-    std::uint8_t reserved4[80] = {};
-    std::uint32_t defer_scan = 0;
-    std::uint8_t reserved88[8] = {};
-    DeviceType ulDevType{};
-    AccessType ulAccessType{};
-    std::uint32_t ulDesiredAccess = 0;
-    std::uint32_t ulShareAccess = 0;
-    RequestKind nOriginalScanFlowType{};
-};
-static_assert(sizeof(KoraxSourceQuery) == 116 && offsetof(KoraxSourceQuery, defer_scan) == 84 &&
-              offsetof(KoraxSourceQuery, ulDevType) == 96 && offsetof(KoraxSourceQuery, nOriginalScanFlowType) == 112);
-
 /// Belongs to one scan and its thread. Every plain pointer is borrowed; a copy borrows the same things.
 struct KoraCallbackData {
     ParamStartScan* m_pParamStartScan = nullptr;
@@ -105,6 +87,7 @@ struct KoraCallbackData {
     std::shared_ptr<OXEL_KoraxDeepScanData> m_pKoraxDeepScan;
     const KoraxParentProcessInfo* parentProcess = nullptr;
     KoraxSourceQuery* m_pKoraxSourceQuery = nullptr;
+    KoraDesiredAccess sourceQueryAnswer;      ///< The engine keeps a pointer to it.
     ArchiveLayerTable* layerTable = nullptr;  ///< Null in a real-time scan.
 };
 

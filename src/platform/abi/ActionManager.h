@@ -89,4 +89,31 @@ struct KoraFeedbackRequest {
 };
 static_assert(sizeof(KoraFeedbackRequest) == 48 && offsetof(KoraFeedbackRequest, blob) == 16);
 
+/// In of NOTIFY_ID_DO_FEEDBACK_MEMORY_DUMP. What it points to is valid during the call only.
+struct KoraMemDumpFeedbackRequest {
+    TaskRecord* request = nullptr;
+    std::uint32_t schema = 0;
+    std::uint32_t reserved12 = 0;
+    const void* blob = nullptr;
+    std::uint64_t blobSize = 0;
+    const char* blobName = nullptr;
+    std::uint64_t reserved40 = 0;
+    const WCHAR* filePath = nullptr;
+    std::uint64_t filePathSize = 0;  ///< In bytes, with the terminator.
+    std::uint64_t reserved64 = 0;
+    const void* dump = nullptr;
+    std::uint64_t dumpSize = 0;
+    std::uint64_t reserved88 = 0;
+};
+static_assert(sizeof(KoraMemDumpFeedbackRequest) == 96 && offsetof(KoraMemDumpFeedbackRequest, filePath) == 48 &&
+              offsetof(KoraMemDumpFeedbackRequest, dump) == 72);
+
+/// In of NOTIFY_ID_DO_ASYNC_NOTIFY: a command for later delivery. The action manager copies what it needs.
+struct AsyncNotifyRequest {
+    CommandId command = 0;
+    std::uint32_t reserved = 0;
+    const void* in = nullptr;
+};
+static_assert(sizeof(AsyncNotifyRequest) == 16);
+
 }  // namespace oxel

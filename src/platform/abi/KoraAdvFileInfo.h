@@ -10,6 +10,10 @@
 
 namespace oxel {
 
+enum class AccessType : std::uint32_t;
+enum class DeviceType : std::uint32_t;
+enum class RequestKind : std::uint32_t;
+
 enum AfiId : std::uint32_t {
     AFI_FIRST_ID = 1,
     AFI_LAYER_BGN_ID = 7,
@@ -77,5 +81,91 @@ struct KORAFI_PW_PROTECT {
     std::uint32_t protection = 0;
 };
 static_assert(offsetof(KORAFI_PW_PROTECT, protection) == 24);
+
+/// What kind of access led to the scan. It travels whole to the deep-scan queue.
+struct KoraxSourceQuery {
+    std::uint16_t source_type = 0;
+    std::uint16_t source_subtype = 0;
+    std::uint8_t reserved4[80] = {};
+    std::uint32_t defer_scan = 0;
+    std::uint8_t reserved88[8] = {};
+    DeviceType ulDevType{};
+    AccessType ulAccessType{};
+    std::uint32_t ulDesiredAccess = 0;
+    std::uint32_t ulShareAccess = 0;
+    RequestKind nOriginalScanFlowType{};
+};
+static_assert(sizeof(KoraxSourceQuery) == 116 && offsetof(KoraxSourceQuery, defer_scan) == 84 &&
+              offsetof(KoraxSourceQuery, ulDevType) == 96 && offsetof(KoraxSourceQuery, nOriginalScanFlowType) == 112);
+
+struct KoraDesiredAccess {
+    std::uint32_t size = 8;
+    std::uint32_t desired_access = 0;
+};
+
+/// The engine asks what led to the scan; the callback fills it in.
+struct KORAFI_SOURCE_QUERY {
+    KORAFI_HEADER header{.id = AFI_SOURCE_QUERY_ID, .payloadSize = 72};
+    std::uint16_t source_type = 0;
+    std::uint16_t source_subtype = 0;
+    std::uint8_t reserved[56] = {};
+    std::uint32_t defer_scan = 0;
+    const KoraDesiredAccess* desired_access = nullptr;
+};
+static_assert(sizeof(KORAFI_SOURCE_QUERY) == 96 && offsetof(KORAFI_SOURCE_QUERY, defer_scan) == 84 &&
+              offsetof(KORAFI_SOURCE_QUERY, desired_access) == 88);
+
+/// The engine asks who made the access; the callback fills it in. The texts are UTF-8.
+struct KORAFI_LM_PARENT_PROC_INFO {
+    KORAFI_HEADER header{.id = AFI_LM_PARENT_PROC_INFO_ID, .payloadSize = 32};
+    std::uint32_t case_sensitivity = 0;
+    const char* imagePath = nullptr;
+    const std::uint8_t* sha1 = nullptr;
+    const char* commandLine = nullptr;
+};
+static_assert(sizeof(KORAFI_LM_PARENT_PROC_INFO) == 56 && offsetof(KORAFI_LM_PARENT_PROC_INFO, imagePath) == 32);
+
+struct KORAFI_RATIONAL_SCAN {
+    KORAFI_HEADER header{.id = AFI_RATIONAL_SCAN_ID, .payloadSize = 8};
+    std::uint16_t rs_res = 0;
+};
+
+/// The follow-ups that the engine may ask for on a suspicious object.
+enum class KoraTrigger : std::uint8_t {
+    DeepScan = 0x1,
+    RevertCleanup = 0x2,
+    Xdr = 0x4,
+    ProcessMemoryScan = 0x8,
+};
+
+enum class KoraTriggerOption : std::uint32_t {
+    KeepDeepScanFlag = 0x1,
+};
+
+/// What the engine has to tell the receiver of one follow-up. The bytes are not terminated.
+struct KoraTriggerContext {
+    Flags<KoraTriggerOption> options;
+    std::uint32_t size = 0;
+    const char* bytes = nullptr;
+};
+
+struct KoraCoordination {
+    std::uint32_t reserved0 = 0;
+    Flags<KoraTrigger> triggers;
+    KoraTriggerContext deepScan;
+    KoraTriggerContext revertCleanup;
+    KoraTriggerContext xdr;
+    std::uint8_t reserved56[504] = {};
+    const char* scanLabel = nullptr;  ///< UTF-8, for the process-memory scan; may be null.
+};
+static_assert(offsetof(KoraCoordination, triggers) == 4 && offsetof(KoraCoordination, deepScan) == 8 &&
+              offsetof(KoraCoordination, revertCleanup) == 24 && offsetof(KoraCoordination, xdr) == 40 &&
+              offsetof(KoraCoordination, scanLabel) == 560);
+
+struct KORAFI_COORDINATION_CTX {
+    KORAFI_HEADER header{.id = AFI_COORDINATION_CTX_ID, .payloadSize = 8};
+    const KoraCoordination* coordination = nullptr;
+};
+static_assert(offsetof(KORAFI_COORDINATION_CTX, coordination) == 24);
 
 }  // namespace oxel
