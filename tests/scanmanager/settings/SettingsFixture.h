@@ -1,8 +1,7 @@
-// What the tests of the settings share: the targets of a load or change, and list messages.
+// What the tests of the settings share: the targets of a load or change.
 #pragma once
 
-#include <cstring>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 #include "platform/abi/ConfigKeys.h"
@@ -12,21 +11,11 @@
 #include "scanmanager/settings/ScanOptionConfig.h"
 #include "scanmanager/throttle/CSmartSleepHelper.h"
 #include "support/Fixture.h"
+#include "support/PathListMessage.h"
 
 namespace oxel::test {
 
 inline constexpr std::string_view REALTIME_CONTEXT = "00000002-0001-0000-0000-000000000001";
-
-inline OXEL_DataHandleWrapper PathListMessage(const std::vector<WString>& paths) {
-    OXEL_DataHandleWrapper list;
-    list.PutUInt32(0x20A38, static_cast<uint32_t>(paths.size()));
-    for (const WString& path : paths) {
-        OXEL_DataHandleWrapper entry(MessageId{0x100E3});
-        entry.PutWString(0x20B03, path);
-        list.PutData(entry);
-    }
-    return list;
-}
 
 /// Stands where the file scan handler does, and notes the settings that it is sent.
 struct SettingListener : ICommonPluginInterface {
