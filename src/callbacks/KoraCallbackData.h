@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/abi/AccessEvent.h"
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
 #include "platform/abi/KoraAdvFileInfo.h"
+#include "platform/abi/ScanRequest.h"
 #include "platform/abi/Status.h"
 
 namespace oxel {

@@ -10,17 +10,14 @@
 
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Flags.h"
+#include "platform/abi/Lfa.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/ScanRequest.h"
 #include "platform/abi/Status.h"
 
 namespace oxel {
 
 struct KoraCallbackData;  // The module's state of one scan. The engine only hands it back.
-struct PassThroughRecord;
-struct RealtimeCacheIdentity;
-struct TaskRecord;
-enum class LfaMode : std::uint32_t;
-enum class ScanFlag : std::uint32_t;
 
 inline constexpr CommandId CMD_KORA_ENG_INITIALIZE_CONTEXT = 0x20F00001;
 inline constexpr CommandId CMD_KORA_ENG_DEINITIALIZE_CONTEXT = 0x20F00002;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/abi/AccessEvent.h"
 #include "platform/abi/ActionCode.h"
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Digests.h"
@@ -17,8 +18,6 @@
 #include "platform/abi/SystemInfo.h"
 
 namespace oxel {
-
-enum class DeviceType : std::uint32_t;
 
 enum class RecordFlag : std::uint32_t {
     Impersonated = 0x1,
