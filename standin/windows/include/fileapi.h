@@ -54,6 +54,7 @@ inline constexpr DWORD FILE_END = 2;
 
 inline constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 
+inline constexpr UINT DRIVE_UNKNOWN = 0;
 inline constexpr UINT DRIVE_NO_ROOT_DIR = 1;
 inline constexpr UINT DRIVE_REMOVABLE = 2;
 inline constexpr UINT DRIVE_FIXED = 3;

@@ -1,0 +1,69 @@
+#include "filescan/manual/DrivePreparation.h"
+
+#include <kitInstallation.h>
+
+#include "platform/Log.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/io/CLFAIoObject.h"
+#include "utility/kitCommon/volume/Volume.h"
+
+namespace oxel {
+namespace {
+
+bool SortsByCluster(UINT driveType, WStringView path) {
+    if (g_cSCMGSystemConfig.multiThreadLcnThreshold == 0) {
+        LOG_TRACE << "Disable LCN sort. OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD == 0";
+        return false;
+    }
+    if (driveType != DRIVE_FIXED) {
+        LOG_TRACE << "Disable LCN sort. Not a fixed drive";
+        return false;
+    }
+    const std::size_t colon = path.find(TEXT(':'));
+    FileSystemKind kind{};
+    if (colon == WStringView::npos || colon == 0 || !GetFileSystemKind(path[colon - 1], kind) ||
+        kind != FileSystemKind::Ntfs) {
+        return false;
+    }
+    LOG_TRACE << "NTFS: enable LCN sort.";
+    return true;
+}
+
+}  // namespace
+
+DrivePreparation PrepareDrive(const ParamStartScan& param, const WString& path) {
+    DrivePreparation drive;
+    UINT driveType = DRIVE_UNKNOWN;
+    if (!param.item->file.options.HasAny({FileScanOption::NoDrivePreparation, FileScanOption::Autorun})) {
+        const WString root = path.substr(0, path.rfind(TEXT('\\')) + 1);
+        if (IsAppV_Drive(root.c_str())) {
+            GetMsOfficeServiceId(drive.officeService.threadId, drive.officeService.processId);
+            drive.walker = drive.officeService;
+        } else {
+            driveType = GetDriveTypeW(root.c_str());
+        }
+    }
+    // A drive that was mapped in the caller's session has no root in the service's.
+    if (driveType == DRIVE_NO_ROOT_DIR || driveType == DRIVE_REMOTE) {
+        param.item->flags.Set(ScanItemFlag::NetworkDrive);
+        drive.walker = CallerOf(param.Task());
+    }
+    drive.sortsByCluster = SortsByCluster(driveType, path);
+    return drive;
+}
+
+std::optional<Requester> CallerOf(const TaskRecord& task) {
+    Requester caller;
+    if (Failed(task.message.GetUInt32At(MSG_ID_CALLER_PID, caller.processId)) ||
+        Failed(task.message.GetUInt32At(MSG_ID_CALLER_TID, caller.threadId))) {
+        return std::nullopt;
+    }
+    return caller;
+}
+
+bool IsValidPath(const ParamStartScan& param, const WString& path) {
+    const auto opens = [&](Flags<LfaMode> mode) { return Succeeded(CLFAIoObject(param.lfa, path, mode).GetStatus()); };
+    return opens({LfaMode::Read, LfaMode::NoAccess}) || opens(LfaMode::LockOnAnyError);
+}
+
+}  // namespace oxel

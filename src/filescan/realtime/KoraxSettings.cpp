@@ -1,0 +1,67 @@
+#include "filescan/realtime/KoraxSettings.h"
+
+#include "platform/Log.h"
+#include "platform/PluginInterfaceClass.h"
+#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/SystemInfo.h"
+
+namespace oxel {
+namespace {
+
+constexpr DWORD SYSTEM_PROCESS_ID = 4;
+
+/// A text that needs MAX_PATH bytes or more is left out, even from a larger field; the engine's check sees it empty.
+template <std::size_t Size>
+void WideToUtf8(WStringView text, char (&field)[Size]) {
+    static_assert(Size >= MAX_PATH);
+    const WString terminated(text);
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, terminated.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (needed < 1 || needed >= int{MAX_PATH} ||
+        WideCharToMultiByte(CP_UTF8, 0, terminated.c_str(), -1, field, needed, nullptr, nullptr) == 0) {
+        LOG_WARNING << "Failed to convert " << text << " to utf8";
+    }
+}
+
+}  // namespace
+
+void KoraxSettings::Apply(const FileScanSettingUpdate& update) {
+    if (update.key == OXEL_CFG_KORAX_SCAN_BIT_MASK) {
+        const auto mask = *static_cast<const std::uint32_t*>(update.value);
+        m_scanBitMask = mask;
+        LOG_TRACE << "[korax] KoraxScan enable = " << ((mask & KORAX_SCAN) != 0)
+                  << ", OXEL_CFG_KORAX_SCAN_BIT_MASK = " << mask;
+    } else if (update.key == OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE) {
+        const bool enabled = *static_cast<const bool*>(update.value);
+        LOG_TRACE << "[korax] WhiteParentProcess enable = " << enabled;
+        m_whiteParentProcess = enabled;
+    }
+}
+
+void QueryKoraxProcessInfo(PluginInterfaceOrganizer* organizer, const RawEvent& access, KoraxParentProcessInfo& info) {
+    if (access.processId <= SYSTEM_PROCESS_ID) {
+        LOG_WARNING << "[korax] invalid pid = " << access.processId;
+        return;
+    }
+    const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
+    if (!systemInfo.IsAcquired()) {
+        return;
+    }
+
+    const SiProcessRequest request{
+        .processId = access.processId,
+        .fields = {SiProcessField::ImagePath, SiProcessField::ImageSha1, SiProcessField::CommandLine}};
+    WCHAR imagePath[MAX_PATH] = {};
+    SiProcessDetails details;
+    SiProcessInfoReply reply{.imagePath = imagePath, .capacity = MAX_PATH, .details = &details};
+    if (const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCESS_INFO, &request, &reply); Failed(status)) {
+        LOG_WARNING << "[korax] Failed to query process info, ret = " << status;
+        return;
+    }
+
+    WideToUtf8(FieldText(imagePath), info.imagePath);
+    WideToUtf8(FieldText(reply.commandLine), info.commandLine);
+    info.sha1 = details.imageSha1;
+    info.valid = true;
+}
+
+}  // namespace oxel

@@ -1,0 +1,240 @@
+#include "filescan/road/DoFileScan.h"
+
+#include <cstdint>
+
+#include "callbacks/EngineContext.h"
+#include "callbacks/archive/ArchiveLayerTable.h"
+#include "filescan/realtime/DenyLists.h"
+#include "filescan/road/DeferScan.h"
+#include "filescan/road/DoAction.h"
+#include "filescan/road/SourceQuery.h"
+#include "platform/Log.h"
+#include "scanmanager/ScanManager.h"
+#include "scanmanager/filters/PathServices.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/Text.h"
+
+namespace oxel {
+namespace {
+
+/// What the callbacks of one pass conclude.
+constexpr Flags<CallbackFlag> PASS_OUTCOME{CallbackFlag::RescanAfterClean, CallbackFlag::GenericCleanRescan,
+                                           CallbackFlag::ActionDecided, CallbackFlag::CloudRescanNeeded};
+
+bool IsCleanupEngineSuccess(Status status) {
+    constexpr std::uint32_t familyMask = 0x1FFF0000;
+    constexpr std::uint32_t cleanupEngineFamily = 0x000B0000;
+    return Succeeded(status) && (ToUnderlying(status) & familyMask) == cleanupEngineFamily;
+}
+
+/// One call of DoFileScan. Each pass is a scan, and the steps that follow from it.
+class ScanPasses {
+public:
+    ScanPasses(FileScan& scan, const ScanRoad& road) : m_scan(scan), m_road(road) {
+        m_scan.data.layerTable = road.realtime ? nullptr : &m_layers;
+    }
+    ScanPasses(const ScanPasses&) = delete;
+    ScanPasses& operator=(const ScanPasses&) = delete;
+    ~ScanPasses() { m_scan.data.layerTable = nullptr; }
+
+    Status Run();
+
+private:
+    enum class Next { Rescan, Leave };
+
+    void ScanFirst();
+    void Scan();
+    Next FollowScan(bool isLastPass);
+    void DenyBlockedPaths();
+    void PreferCloudRescan();
+    void WithdrawSystemClean();
+    void RescanAfterSystemClean();
+    void RetryAfterShareViolation();
+    void ActOnVerdict(bool isLastPass);
+    void RememberClean();
+    Next EndPass();
+
+    void TakeAction() { DoAction(m_scan.param, m_scan.record, &m_scan.result, m_scan.data); }
+
+    FileScan& m_scan;
+    const ScanRoad& m_road;
+    Flags<CallbackFlag>& m_flags = m_scan.data.flags;
+    ActionResult& m_action = m_scan.record.result;
+
+    ArchiveLayerTable m_layers;
+    PathSet m_systemCleanedThreats;
+    Status m_callStatus = OXEL_SUCCESS;  ///< Of the latest scan command.
+    Status m_status = OXEL_ERR_INTERFACE_MISSING;
+};
+
+Status ScanPasses::Run() {
+    const int limit = g_cSCMGSystemConfig.recursiveCleanLimit;
+    m_scan.data.passCount = 0;
+    for (int pass = 0; pass <= limit; ++pass) {
+        ScanFirst();
+        if (m_scan.param.control->uiScanFlags.Has(ScanFlag::AssignNoAction)) {
+            LOG_TRACE << "NO_ACTION is assigned. Jump to exit.";
+            return m_status;
+        }
+        if (FollowScan(pass == limit) == Next::Leave) {
+            break;
+        }
+        m_scan.data.isFirstScan = false;
+        m_scan.request.flags.Clear(KoraScanFlag::BufferHoldsFile);  // The file has changed.
+    }
+    return m_status;
+}
+
+/// The scan that opens a pass, unless the caller has made it already.
+void ScanPasses::ScanFirst() {
+    ++m_scan.data.passCount;
+    if (m_flags.Has(CallbackFlag::SkipNextScan)) {
+        m_flags.Clear(CallbackFlag::SkipNextScan);
+        return;
+    }
+    m_flags.Clear(PASS_OUTCOME);
+    Scan();
+}
+
+void ScanPasses::Scan() {
+    m_status = m_callStatus = m_scan.SendScanRequest();
+}
+
+ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
+    AddDeferScanTask(m_scan.result, m_scan.param, m_status);
+    DenyBlockedPaths();
+    PreferCloudRescan();
+    WithdrawSystemClean();
+    RescanAfterSystemClean();
+    RetryAfterShareViolation();
+    if (m_road.realtime && m_flags.Has(CallbackFlag::ArchiveMemberReported) && g_cSCMGSystemConfig.flag2810014) {
+        m_action.flags.Set(ResultFlag::RealtimeArchive);
+    }
+    ActOnVerdict(isLastPass);
+    LOG_TRACE << "bSkyqRescan=" << (m_flags.Has(CallbackFlag::CloudRescanNeeded) ? "True" : "False")
+              << " bskyQQueryFailed=" << m_scan.skyqRescan << " iSkyqQueryResult=" << m_scan.result.skyq.mode;
+    RememberClean();
+    return EndPass();
+}
+
+/// Keeps a blocked file out of reach until its action has been taken: itself, the file that hosts it, and its folder.
+void ScanPasses::DenyBlockedPaths() {
+    CDenyItem* collector = m_road.denyCollector;
+    if (collector == nullptr || !collector->IsFeatureEnabled() || m_scan.param.item->status != OXEL_ACCESS_BLOCKED) {
+        return;
+    }
+    const WStringView path = m_scan.Path();
+    LOG_TRACE << "m_pwszFilePath = " << path << ", pEventDenyItem->IsFeatureEnabled() = " << true;
+    collector->InsertDenyListPath(path);
+
+    const std::size_t backslash = path.rfind(TEXT('\\'));
+    if (backslash == WStringView::npos) {
+        return;
+    }
+    if (path.find(TEXT(':'), backslash) != WStringView::npos) {
+        collector->InsertDenyListPath(path.substr(0, path.rfind(TEXT(':'))));
+    }
+    collector->InsertDenyListPath(path.substr(0, backslash));
+}
+
+/// A verdict that waits for the cloud is not acted on, unless the file has been cleaned already.
+void ScanPasses::PreferCloudRescan() {
+    if (m_scan.result.skyq.mode == SkyqRescanMode::TaskManager && !m_flags.Has(CallbackFlag::CleanedEventPosted)) {
+        m_flags.Clear({CallbackFlag::GenericCleanRescan, CallbackFlag::ActionDecided});
+        m_flags.Set(CallbackFlag::CloudRescanNeeded);
+    }
+}
+
+void ScanPasses::WithdrawSystemClean() {
+    Flags<ResourceFlag>& options = m_scan.record.resource.flags;
+    if (m_systemCleanedThreats.contains(FieldText(m_scan.record.threat.wszName))) {
+        options.Clear(ResourceFlag::SystemClean);
+        LOG_TRACE << "Disable SystemClean due to multiple clean, ActionResult = " << m_action.nActionResult;
+    }
+    if (m_road.realtime && !g_cSCMGSystemConfig.realtimeSystemCleanEnabled) {
+        options.Clear(ResourceFlag::SystemClean);
+        LOG_TRACE << "Disable SystemClean due to OXEL_CFG_SCMGR_RT_ENABLE_SYSTEM_CLEAN is false.";
+    }
+}
+
+/// The engine could not clean the file while the threat was active: the cleanup engine goes first.
+void ScanPasses::RescanAfterSystemClean() {
+    if (!m_flags.Has(CallbackFlag::GenericCleanRescan)) {
+        return;
+    }
+    m_action.flags.Clear(ResultFlag::MoreToClean);
+    TakeAction();
+    m_action.flags.Clear(ResultFlag::GenericClean);
+    Scan();
+    AddDeferScanTask(m_scan.result, m_scan.param, m_status);
+    if (Failed(m_callStatus)) {
+        LOG_ERROR << "DoFileScan(): Failed to call CMD_KORA_ENG_SCAN_FILE, after system clean iRet: " << m_callStatus;
+    }
+}
+
+void ScanPasses::RetryAfterShareViolation() {
+    const bool triedToClean =
+        m_action.nAction == ActionCode::Clean ||
+        (m_action.nAction == ActionCode::Scan && m_flags.Has(CallbackFlag::ArchiveMemberReported));
+    if (!m_road.realtime || m_scan.data.lastOpenError != ERROR_SHARING_VIOLATION || Succeeded(m_action.nActionResult) ||
+        !triedToClean) {
+        return;
+    }
+    LOG_TRACE << "Due to share violation, try to clean again";
+    Scan();
+    if (Failed(m_callStatus) || Failed(m_scan.result.status)) {
+        LOG_ERROR << "Suggest to delete file because we clean fail again, ret=" << m_callStatus
+                  << ", iRet=" << m_scan.result.status;
+        m_action.nSuggestedAction = ActionCode::Delete;
+    }
+}
+
+void ScanPasses::ActOnVerdict(bool isLastPass) {
+    const bool decided = m_scan.record.flag.Has(RecordFlag::Detected) && m_flags.Has(CallbackFlag::ActionDecided);
+    if (decided && g_ullInstallTime == 0) {
+        LOG_WARNING << "!!!! install time is zero. It disables Cobra.";
+    }
+    const PassAction action = ActionAfterPass(m_scan.record, m_flags, decided, isLastPass);
+    if (action == PassAction::GiveUpCleaning) {
+        GiveUpCleaning(m_action);
+        m_action.flags.Clear(ResultFlag::MoreToClean);
+    }
+    if (action != PassAction::None) {
+        TakeAction();
+    }
+}
+
+void ScanPasses::RememberClean() {
+    if (IsCleanupEngineSuccess(m_action.nActionResult)) {
+        m_systemCleanedThreats.emplace(FieldText(m_scan.record.threat.wszName));
+    }
+    if (m_action.nAction == ActionCode::Clean && Succeeded(m_action.nActionResult)) {
+        const WString path = ToLower(WString(RemoveLongPathPrefix(m_scan.Path())));
+        if (!g_pScanManager->KoraCleanedCache().Insert(path)) {
+            LOG_WARNING << "Over MAX_CLEAN_SUCCESS_FILE_CACHE_SIZE, skip storing it in cleaned cache:" << path;
+        }
+    }
+}
+
+ScanPasses::Next ScanPasses::EndPass() {
+    if (m_flags.Has(CallbackFlag::CloudRescanNeeded)) {
+        m_scan.skyqRescan = true;
+        return Next::Leave;
+    }
+    if (m_scan.result.skyq.mode == SkyqRescanMode::QueryFailed) {
+        m_flags.Set(CallbackFlag::CloudRescanNeeded);
+        return Next::Leave;
+    }
+    m_status = EngineStatus(m_callStatus, m_scan.result.status);
+    return Succeeded(m_status) && m_flags.Has(CallbackFlag::RescanAfterClean) ? Next::Rescan : Next::Leave;
+}
+
+}  // namespace
+
+Status DoFileScan(FileScan& scan, const ScanRoad& road) {
+    scan.SetRealtimeScanFlags(road.inSnaregateFolder);
+    SetSourceQuery(scan.param, scan.data);
+    return ScanPasses(scan, road).Run();
+}
+
+}  // namespace oxel
