@@ -185,7 +185,7 @@ Status OXEL_DataHandleWrapper::ReadDataAt(MessageId dataId, OXEL_DataHandleWrapp
 
 Status OXEL_DataHandleWrapper::ReadNextData(MessageId dataId, OXEL_DataHandleWrapper& child) {
     if (!m_readPositions) {
-        m_readPositions = std::make_unique<ReadPositions>();
+        m_readPositions = std::make_shared<ReadPositions>();
     }
     std::uint32_t& position = (*m_readPositions)[dataId];
     const Status status = ReadDataAt(dataId, child, position);

@@ -117,11 +117,10 @@ private:
     OXEL_DataHandleWrapper(AdoptTag, const DataHandle& owned) noexcept;
 
     // A wrapper is embedded in the platform's task record, whose readers expect 40 bytes with the handle at 8. So the
-    // read positions lie behind a pointer, and two words are only there to take up room.
+    // first word only takes up room, and the read positions lie behind a pointer of two words, which is never shared.
     [[maybe_unused]] std::uint64_t m_leadingWord = 0;
     DataHandle m_handle;
-    std::unique_ptr<ReadPositions> m_readPositions;
-    [[maybe_unused]] std::uint64_t m_trailingWord = 0;
+    std::shared_ptr<ReadPositions> m_readPositions;
 };
 static_assert(sizeof(OXEL_DataHandleWrapper) == 40 && std::is_standard_layout_v<OXEL_DataHandleWrapper>);
 
