@@ -274,7 +274,7 @@ TEST_F(Exports, SettingsChangeAndTheModuleShutsDownUnderLoad) {
         });
     }
     for (std::uint32_t change = 1; change <= 10; ++change) {
-        ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_TIME_TO_SLEEP, change);
+        ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_ENABLE, change % 2 == 0);
         ChangeScanOption(REALTIME_TRACKING_ID, OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE, change);
         ChangeScanOption(MANUAL_CONTEXT_ID, OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE, change);
         EXPECT_TRUE(rounds.WaitFor(change * THREADS));

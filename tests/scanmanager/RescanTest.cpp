@@ -129,6 +129,21 @@ TEST_F(Rescans, EveryRescanOfARealtimeScanIsRun) {
     EXPECT_EQ(PauseScan(REALTIME_TRACKING_ID), Status{0xE018000A});
 }
 
+TEST_F(Rescans, TheBootScanAtShutdownDoesNotWaitForRealtimeRescans) {
+    Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1u);
+    Config().Set(0x12810009, true);
+    ScriptHandler(ScanType::Boot, [](auto&) { return Status{0xE018000B}; });
+    Script(ID_INTERFACE_MANUAL_SCAN_FLOW).On<TaskRecord>(24106, [](const TaskRecord& task) {
+        return Scan(ScanTask::Manual(ScanType::Boot, task.TrackingId()));
+    });
+    StartModule();
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
+
+    EXPECT_EQ(Notify(Notification{4117}), Status{0x60FF0013});
+    EXPECT_TRUE(Log().Contains("scan boot virus when shutdown failed. asResult=0xe018000b", 5));
+    EXPECT_EQ(StopScan(), Status{0xE0FF0007});
+}
+
 TEST_F(Rescans, TheEnginesRescanModeDecides) {
     const struct {
         bool plainArchive, failed;

@@ -98,7 +98,8 @@ Status ManualScan::Run() {
     UpdateFileEstimate();
     m_tracking.ReleaseScanThread(*m_control);
 
-    if (m_task.IsScanOfItsOwn()) {
+    // The boot scan at shut-down runs under the real-time id, whose rescans are not its own and may never come.
+    if (m_task.IsScanOfItsOwn() && m_trackingId != REALTIME_TRACKING_ID) {
         m_rescanCounts.WaitForRescans(*m_control);
         ReportEnd(m_control->KeepsRunning() ? OXEL_SUCCESS : OXEL_MANUAL_SCAN_STOPPED, finalReportDelivered);
     }

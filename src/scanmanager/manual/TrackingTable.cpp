@@ -160,12 +160,15 @@ Status TrackingTable::AddManualScanProgress(const char* trackingId, std::uint32_
     if (!trackingId || trackingId == OFFLINE_RESCAN_TRACKING_ID) {
         return OXEL_ERR_BAD_TRACKING_ID;
     }
-    std::scoped_lock lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     const Entry* entry = Find(trackingId);
     if (!entry) {
         return OXEL_ERR_NOT_FOUND;
     }
-    entry->control->progress->AddDetections(detections);
+    // A scan holds its progress lock while it waits for a slow report sink; a stop must not queue up behind that.
+    const std::shared_ptr<ManualScanProgress> progress = entry->control->progress;
+    lock.unlock();
+    progress->AddDetections(detections);
     return OXEL_SUCCESS;
 }
 

@@ -11,6 +11,7 @@
 #include "scanmanager/rescan/RescanCounts.h"
 #include "scanmanager/rescan/SkyqScanMode.h"
 #include "scanmanager/rescan/ThreadOfflineScan.h"
+#include "utility/kitCommon/thread/CLockEvent.h"
 
 namespace oxel {
 
@@ -73,7 +74,8 @@ private:
 
     /// The lock of failed cloud queries, which guards the scans' sets of failed paths. It comes first in the lock
     /// order: before the tracking lock, a scan's progress lock, the rescan-count lock and the offline queue's.
-    std::mutex m_failedQueryMutex;
+    /// Recursive, since the task manager is called under it and may run a task that is due at once.
+    CLockEvent m_failedQueryMutex;
 
     std::vector<PendingScanRequest> m_pendingRequests;
     std::unique_ptr<ThreadOfflineScan> m_offlineThread;
