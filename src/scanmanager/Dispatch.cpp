@@ -5,6 +5,7 @@
 #include "scanmanager/filters/RealtimeFilters.h"
 #include "scanmanager/manual/ManualScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
+#include "scanmanager/rescuedisk/RescueDiskLog.h"
 #include "scanmanager/settings/ScanOptionConfig.h"
 #include "scanmanager/settings/SystemConfig.h"
 
@@ -99,6 +100,8 @@ Status ScanManager::OnEvent(const PlatformEvent& event) {
         case OXEL_EVENT_ID_POWER_STATE_CHANGE:
             OnPowerStateChange(message);
             return OXEL_SUCCESS;
+        case OXEL_EVENT_ID_PRODUCT_READY:
+            return RescueDiskLog::GetInstance().ParseRescueDiskLog(m_organizer);
         default:
             return OXEL_ERR_UNSUPPORTED_COMMAND;
     }

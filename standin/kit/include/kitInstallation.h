@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+class TiXmlDocument;
+
 extern "C" {
 
 /// The installation folder, without a closing backslash. False when it is unknown or does not fit.
@@ -13,4 +15,7 @@ bool IsAppV_Drive(const WCHAR* path) noexcept;
 
 /// False, and the ids unchanged, when the service is not running.
 bool GetMsOfficeServiceId(DWORD& threadId, DWORD& processId) noexcept;
+
+/// False when the file cannot be read or is not well-formed.
+bool TiXmlLoadFile(TiXmlDocument& document, const WCHAR* path) noexcept;
 }

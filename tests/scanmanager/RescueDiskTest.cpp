@@ -1,0 +1,206 @@
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/abi/ActionManager.h"
+#include "platform/abi/Enumeration.h"
+#include "platform/enumeration/WideJson.h"
+#include "scanmanager/rescuedisk/RescueDiskLog.h"
+#include "support/ModuleFixture.h"
+#include "support/ScriptedEnumeration.h"
+#include "support/TestFiles.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+const WString SESSIONS = TEXT("C:\\QVRescueDisk\\Session\\");
+
+/// What the action manager was told.
+struct Imported {
+    KoraScanParameter record;
+    WString path;
+    WString backup;
+    std::string trackingId;
+};
+
+std::string Tag(const std::string& name, const std::string& content) {
+    return "<" + name + ">" + content + "</" + name + ">";
+}
+
+struct Entry {
+    std::string file = "a.exe";
+    std::string backupDir = "/mnt/sda2/bak/";
+    std::string backupFile = "a.bak";
+    std::string result = "Deleted";
+    std::string majorType = "Trojan";
+    std::string minorType{};
+
+    std::string Xml() const {
+        return Tag("Entry", Tag("SrcFile", file) + Tag("SrcDir", "/mnt/sda2/Users/x/") + Tag("BakFile", backupFile) +
+                                Tag("BakDir", backupDir) + Tag("DetectName", "Test." + file) + Tag("Result", result) +
+                                Tag("ResultCode", "0") + Tag("MajorType", majorType) + Tag("MinorType", minorType));
+    }
+};
+
+std::string Report(const std::vector<Entry>& entries) {
+    std::string xml;
+    for (const Entry& entry : entries) {
+        xml += entry.Xml();
+    }
+    return "<?xml version='1.0' encoding='UTF-8'?>" + Tag("RescueDiskQuarantineReport", xml);
+}
+
+std::string Mapping(const std::string& diskId, const std::string& index, const std::string& path) {
+    const auto disk = [](const std::string& id, const std::string& partition) {
+        return Tag("Disk", Tag("DiskID", id) + Tag("Partitions", Tag("Partition", partition)));
+    };
+    return Tag("Mapping", disk("1", Tag("Index", "1") + Tag("Path", path + "0")) +
+                              disk(diskId, Tag("Index", index) + Tag("Path", path)));
+}
+
+class RescueDiskTest : public ModuleFixture {
+protected:
+    RescueDiskTest() {
+        Organizer()->Register(ID_INTERFACE_ENUM, m_enumeration);
+        MakeFile(TEXT("C:\\QVRescueDisk\\QVWindowsPartitionMapping.xml"), Mapping("1A", "2", "C:"));
+        MakeFile(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"), Mapping("1a", "02", "/mnt/sda2"));
+        MakeFile(TEXT("C:\\bak\\a.bak"), "quarantined");
+        ListFolder(TEXT("C:\\QVRescueDisk\\Session"));
+    }
+
+    void ListFolder(const WString& path) {
+        Json::Value folder;
+        folder["Type"] = "folder";
+        folder["FilePath"] = ToJsonText(path);
+        m_enumeration.AddObject("folder", folder);
+    }
+
+    void AddSession(const WString& name, const std::string& report) {
+        MakeFile(SESSIONS + name + TEXT("\\quarantine_report.xml"), report);
+        ListFolder(SESSIONS + name);
+    }
+
+    std::vector<WString> ImportedPaths() const {
+        std::vector<WString> paths;
+        for (const Imported& imported : m_imported.All()) {
+            paths.push_back(imported.path);
+        }
+        return paths;
+    }
+
+    static Status ProductReady() { return SendEvent(0x1000200D); }
+
+    ScriptedEnumeration m_enumeration;
+    Recording<Imported>& m_imported =
+        Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
+            const KoraScanParameter& record = *action.records;
+            return Imported{record, record.resource.pwszLocation, record.pwszBackupPath, action.request->trackingId};
+        });
+};
+
+TEST_F(RescueDiskTest, ImportsEachSessionOnceInTheOrderOfTheNames) {
+    AddSession(TEXT("2023-2-5-10-0-0"), Report({{.file = "february.exe"}}));
+    AddSession(TEXT("2023-10-5-10-0-0"), Report({{.file = "october.exe"}, {.file = "\xC3\xA4.exe"}}));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\october.exe"), TEXT("C:\\Users\\x\\\u00E4.exe"),
+                                             TEXT("C:\\Users\\x\\february.exe")));
+    EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-2-5-10-0-0"));
+
+    // The next process finds nothing new.
+    UnloadModule();
+    StartModule();
+    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0x20FF0000});
+    EXPECT_EQ(m_imported.Size(), 3U);
+}
+
+TEST_F(RescueDiskTest, ReportsAnEntryAsADetectionWithItsBackupInQuarantine) {
+    setenv("TZ", "TEST-2", 1);
+    tzset();
+    AddSession(TEXT("2023-1-5-10-0-7"),
+               Report({{.result = "Cleaned", .majorType = "Joke"},
+                       {.result = "Unable to delete", .majorType = "virus", .minorType = "X_SystemClean"},
+                       {.backupFile = "missing.bak", .result = "Ignored"}}));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    const std::vector<Imported> imported = m_imported.All();
+    ASSERT_EQ(imported.size(), 3U);
+    const KoraScanParameter& cleaned = imported[0].record;
+    EXPECT_EQ(imported[0].trackingId, "00000002-000D-0000-0000-000000000001");
+    EXPECT_NE(imported[0].backup, TEXT("C:\\bak\\a.bak"));
+    EXPECT_EQ(ContentOf(imported[0].backup), "quarantined");
+    EXPECT_EQ(cleaned.tScanTime, 1672905607);
+    EXPECT_EQ(cleaned.flag.Bits(), 0x8000U);
+    EXPECT_EQ(cleaned.threat.type, ThreatType{106});
+    EXPECT_EQ(WString(cleaned.threat.wszName), TEXT("Test.a.exe"));
+    EXPECT_EQ(cleaned.result.nAction, ActionCode{3});
+    EXPECT_EQ(cleaned.result.nActionResult, Status{0x200F0001});
+    EXPECT_EQ(cleaned.result.nSuggestedAction, ActionCode{15});
+
+    const KoraScanParameter& systemClean = imported[1].record;
+    EXPECT_EQ(systemClean.threat.type, ThreatType{0});
+    EXPECT_EQ(systemClean.resource.flags.Bits(), 0x4U);
+    EXPECT_EQ(systemClean.result.nActionResult, Status{0xE0FF0001});
+    EXPECT_EQ(systemClean.result.nSuggestedAction, ActionCode{4});
+
+    EXPECT_EQ(imported[2].backup, TEXT("C:\\bak\\missing.bak"));
+    EXPECT_EQ(imported[2].record.result.nAction, ActionCode{0});
+    EXPECT_TRUE(Log().Contains("Ignored is not in the defined set.", 5));
+}
+
+TEST_F(RescueDiskTest, BackupNameCannotLeadOutOfTheQuarantineFolder) {
+    // Read from C:\a\b the name reaches a real file; written from the quarantine folder it would land beside that.
+    MakeFile(TEXT("C:\\a\\b\\keep"));
+    MakeFile(TEXT("C:\\a\\planted"), "hostile");
+    AddSession(TEXT("2023-1-1-0-0-0"), Report({{.backupDir = "C:\\a\\b\\", .backupFile = "../planted"},
+                                               {.backupDir = "C:\\a\\", .backupFile = "planted:stream"},
+                                               {.backupDir = "C:\\a\\b\\", .backupFile = ".."}}));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    ASSERT_EQ(m_imported.Size(), 3U);
+    for (const Imported& imported : m_imported.All()) {
+        EXPECT_TRUE(imported.backup.starts_with(TEXT("C:\\a\\")));
+    }
+    EXPECT_TRUE(Log().Contains("failed!!!, GetLastError() = 0x7b", 5));
+}
+
+TEST_F(RescueDiskTest, MalformedReportsAndEntriesAreLoggedAndSkipped) {
+    std::string deep;
+    for (int level = 0; level < 200'000; ++level) {
+        deep += "<a><!--</a>-->";
+    }
+    AddSession(TEXT("2023-1"), "<RescueDiskQuarantineReport><Entry>");
+    AddSession(TEXT("2023-2"), deep);
+    AddSession(TEXT("2023-3"), Report({{.file = "first.exe", .result = ""}, {.file = "second.exe"}}));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\second.exe")));
+    EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-1\\", 3));
+    EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-2\\", 3));
+    EXPECT_TRUE(Log().Contains("Tag Result is missing, or empty!!", 3));
+}
+
+TEST_F(RescueDiskTest, WithoutAPartitionMapNoSessionIsRead) {
+    AddSession(TEXT("2023-1"), Report({{}}));
+    std::filesystem::remove(HostPathOf(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml")));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0xE0FF0012});
+
+    EXPECT_THAT(ImportedPaths(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace oxel::test
