@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "filescan/FileScanHandler.h"
 #include "scanmanager/ScanManager.h"
 
 namespace oxel {
@@ -15,6 +16,8 @@ void AddHandler(ScanManager& manager, ScanType type) {
 
 }  // namespace
 
-void Wire([[maybe_unused]] ScanManager& manager) {}
+void Wire(ScanManager& manager) {
+    AddHandler<FileScanHandler>(manager, ScanType::File);
+}
 
 }  // namespace oxel

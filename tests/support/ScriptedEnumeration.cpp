@@ -85,7 +85,9 @@ ScriptedEnumeration::ScriptedEnumeration() {
     On(CMD_ENUM_REQUEST, [this](void* in, void* out) {
         const Json::Value request = ParseWideJson(static_cast<const WCHAR*>(in));
         m_requests.Add(request);
-        return Enumerate(request, *static_cast<const EnumCallbackSlot*>(out));
+        const Status status = Enumerate(request, *static_cast<const EnumCallbackSlot*>(out));
+        m_afterEachRequest();
+        return status;
     });
 }
 

@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     /// An object that is sent as it stands for every request of that action, such as "process".
     void AddObject(std::string action, Json::Value object) { m_objects.emplace_back(action, std::move(object)); }
 
+    /// Runs when a request has had all its objects.
+    void AfterEachRequest(std::function<void()> hook) { m_afterEachRequest = std::move(hook); }
+
     [[nodiscard]] const Recording<Json::Value>& Requests() const { return m_requests; }
 
 private:
@@ -39,6 +43,7 @@ private:
 
     std::vector<ListedFile> m_files;
     std::vector<std::pair<std::string, Json::Value>> m_objects;
+    std::function<void()> m_afterEachRequest = [] {};
     Recording<Json::Value> m_requests;
 };
 

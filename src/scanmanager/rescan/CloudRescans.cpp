@@ -63,7 +63,7 @@ CloudVerdict CloudRescans::JudgeQuery(bool isPlainArchiveScan, const WCHAR* path
 void CloudRescans::QueueRescan(ParamStartScan& param, const WCHAR* path, const ScanProgressEvent& event,
                                const SkyqQueryResult& result) {
     std::scoped_lock lock(m_failedQueryMutex);
-    param.item->status = OXEL_SKYQ_QUERY_ERROR;
+    std::atomic_ref(param.item->status).store(OXEL_SKYQ_QUERY_ERROR);  // A multi-thread scan shares the item.
 
     // A scan that keeps no set, such as an asynchronous job, still gets the rescan of this one file.
     PathSet ownPaths;
