@@ -1,11 +1,13 @@
 // The deny-list commands that the raw file access receives, as lines that read well in an expectation.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/WString.h"
 #include "platform/abi/Lfa.h"
 #include "standin/windows/text/Unicode.h"
 #include "support/ScriptedSibling.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ranges>
 
 #include "callbacks/action/EngineErrors.h"
 #include "platform/FixedText.h"
@@ -150,7 +149,7 @@ ScriptedEngine::~ScriptedEngine() {
 
 void ScriptedEngine::Mark(std::string marker, Verdict verdict) {
     const std::lock_guard lock(m_mutex);
-    m_verdicts.emplace_back(std::move(marker), std::move(verdict));
+    m_verdicts.emplace(m_verdicts.begin(), std::move(marker), std::move(verdict));
 }
 
 std::vector<WString> ScriptedEngine::ScannedPaths() const {
@@ -262,7 +261,7 @@ Status ScriptedEngine::Scan(SeenScan scan, KoraCallbackData* data, KoraScanResul
 Status ScriptedEngine::DescribeDetection(const KoraDetectionPropertiesRequest& request,
                                          KoraDetectionProperties& reply) const {
     const std::lock_guard lock(m_mutex);
-    for (const auto& [marker, marked] : m_verdicts | std::views::reverse) {
+    for (const auto& [marker, marked] : m_verdicts) {
         if (const Verdict* verdict = FindDetection(marked, request.detectionName)) {
             SetFieldText(reply.detectionName, verdict->detection);
             SetFieldText(reply.typeName, verdict->typeName);
@@ -290,7 +289,7 @@ EngineSession ScriptedEngine::SessionOf(KoraContext context) const {
 Verdict ScriptedEngine::VerdictOn(const SeenScan& scan) const {
     const std::string object = standin::ToUtf8(scan.path) + '\n' + scan.content;
     const std::lock_guard lock(m_mutex);
-    for (const auto& [marker, verdict] : m_verdicts | std::views::reverse) {
+    for (const auto& [marker, verdict] : m_verdicts) {
         if (object.find(marker) != std::string::npos) {
             return verdict;
         }

@@ -112,7 +112,7 @@ private:
     class ObjectScan;
 
     mutable std::mutex m_mutex;
-    std::vector<std::pair<std::string, Verdict>> m_verdicts;
+    std::vector<std::pair<std::string, Verdict>> m_verdicts;  ///< The latest first.
     std::map<KoraContext, EngineSession> m_sessions;
     KoraContext m_lastContext = 0;
     std::map<WString, int> m_cleans;  ///< By the path of the object.

@@ -1,0 +1,184 @@
+// Real-time requests that are answered after one scan, with their actions taken by a pool.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/abi/Rampart.h"
+#include "standin/windows/Clock.h"
+#include "support/DenyListLog.h"
+#include "support/ScanFixture.h"
+
+namespace oxel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+constexpr WStringView MARKED_FILE = TEXT("C:\\data\\marked.exe");
+constexpr auto DELAY = 2500ms;
+
+/// The clock stands still, so a job waits in its delay until the test lets it run.
+class AsyncRealtime : public ScanFixture {
+protected:
+    AsyncRealtime() {
+        Config().Set(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_ACTION, true);
+        Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_DELAY_IN_MS, std::uint32_t{DELAY.count()});
+        Script(ID_INTERFACE_KRB_ENGINE);
+    }
+
+    void LetClockRun() { m_stillClock.reset(); }
+
+    void TearDown() override {
+        LetClockRun();
+        ScanFixture::TearDown();
+    }
+
+    /// Returns when the job has taken its path off the deny list, which it does last.
+    void RunWaitingJob() {
+        ASSERT_TRUE(standin::AwaitTimedWait(DELAY));
+        standin::AdvanceClock(DELAY);
+        ASSERT_TRUE(Log().WaitFor("CAsyncDenyHelper::EraseDenyPath", ++m_jobsRun));
+    }
+
+    static Status Access(WStringView path = MARKED_FILE) { return Scan(ScanTask::RealtimeFile(path)); }
+
+private:
+    std::optional<standin::ScopedClockSpeed> m_stillClock{0};
+    std::size_t m_jobsRun = 0;
+};
+
+TEST_F(AsyncRealtime, AccessIsBlockedAtOnceAndDeniedUntilTheOneActionIsTaken) {
+    Config().Set(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_DENY, true);
+    DenyListLog denied(Script(ID_INTERFACE_LFA));
+    StartModule();
+    denied.Take();
+
+    for (int access = 0; access < 2; ++access) {
+        ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+        EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+        EXPECT_EQ(task.Item().status, OXEL_ACCESS_BLOCKED);
+    }
+    EXPECT_EQ(ActionManager().Actions().Size(), 0u);
+    EXPECT_THAT(denied.Take(), ElementsAre("async +C:\\data\\marked.exe"));
+
+    RunWaitingJob();
+    EXPECT_EQ(ActionManager().Actions().Size(), 1u);
+    EXPECT_EQ(Engine().Scans().Size(), 2u) << "The job does not repeat the request's scan.";
+    EXPECT_THAT(denied.Take(), ElementsAre("async -C:\\data\\marked.exe"));
+
+    EXPECT_EQ(Access(), OXEL_SUCCESS);
+    RunWaitingJob();
+    EXPECT_EQ(ActionManager().Actions().Size(), 2u);
+}
+
+TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
+    Config().Set(OXEL_CFG_RAMPART_REG_AM_DETECTION_ENABLE, std::uint64_t{1});
+    Config().Set(OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE, true);
+    Config().Set(OXEL_CFG_KORAX_SCAN_BIT_MASK, 1);
+    Config().Set(OXEL_CFG_BACKUP_FOLDER, TEXT("C:\\backup"));
+    MakeFile(TEXT("C:\\backup\\earlier"), "");
+    Script(ID_INTERFACE_KIT_SYSINFO);
+    auto& clients = Script(ID_INTERFACE_RAMPART_ENGINE).Record<RampartDetectionReport>(0x20320021, [](auto& report) {
+        return std::tuple(WString(report.pcwszShareName, report.shareNameLength / 2),
+                          std::string(static_cast<const char*>(report.impersonationSid), 20),
+                          std::string(static_cast<const char*>(report.clientAddress), 20));
+    });
+    Engine().Mark("marked", {.detection = TEXT("Twice"),
+                             .cleansNeeded = 2,
+                             .beforeCallback = [](const EngineSession&, KoraFileControlBlock& block) {
+                                 const KoraCallbackData& data = *block.callbackData;
+                                 EXPECT_TRUE(data.parentProcess->valid);
+                                 EXPECT_TRUE(WStringView(data.subjectPath).ends_with(MARKED_FILE));
+                             }});
+    ActionManager().Decide(ActionCode::Clean);
+    StartModule();
+    const std::tuple client(WString(20, TEXT('s')), std::string(20, 'i'), std::string(20, 'a'));
+
+    // The request, and the stack of its thread, are gone before the job runs.
+    std::thread([&] {
+        const auto [share, sid, address] = client;
+        const auto task = std::make_unique<ScanTask>(ScanTask::RealtimeFile(MARKED_FILE));
+        task->access.deviceType = DeviceType::Network;
+        task->access.ulDesiredAccess = FILE_EXECUTE;
+        task->report = {.eventClass = EventClass::FileAccess,
+                        .accessType = AccessType::Create,
+                        .fileOptionFlags = FileOptionFlag::RemoteClient,
+                        .impersonationSid = sid.data(),
+                        .impersonationSidLength = 20,
+                        .shareName = share.data(),
+                        .shareNameLength = 40,
+                        .clientAddress = address.data(),
+                        .clientAddressLength = 20};
+        EXPECT_EQ(Scan(*task), OXEL_SUCCESS);
+    }).join();
+    RunWaitingJob();
+
+    EXPECT_THAT(clients.All(), ElementsAre(client, client));
+    ASSERT_EQ(Engine().Scans().Size(), 3u);
+    const SeenScan rescan = Engine().Scans().At(1);
+    EXPECT_EQ(rescan.sourceQuery->source_subtype, 3);
+    EXPECT_EQ(rescan.as, (standin::Requester{REQUESTER_THREAD_ID, REQUESTER_PROCESS_ID}));
+    const SeenAction action = ActionManager().Actions().At(0);
+    EXPECT_EQ(action.path, MARKED_FILE);
+    EXPECT_EQ(action.contextId, "00000002-0001-0000-0000-000000000001");
+    const WString reservedBackup(action.message.WStringOrEmpty(7));
+    EXPECT_TRUE(reservedBackup.starts_with(TEXT("C:\\backup\\")));
+    EXPECT_EQ(GetFileAttributesW(reservedBackup.c_str()), INVALID_FILE_ATTRIBUTES) << "It stayed empty.";
+}
+
+TEST_F(AsyncRealtime, ShutDownLetsQueuedJobsFinish) {
+    Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_DELAY_IN_MS, 20u);
+    Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_THREAD_NUMBER, 1u);
+    StartModule();
+    {
+        std::vector<std::jthread> requesters;
+        for (const WCHAR letter : WStringView(TEXT("abcdef"))) {
+            requesters.emplace_back([=] { EXPECT_EQ(Access(WString(MARKED_FILE) + letter), OXEL_SUCCESS); });
+        }
+    }
+    EXPECT_EQ(ActionManager().Actions().Size(), 0u);
+
+    LetClockRun();
+    UnloadModule();
+
+    EXPECT_EQ(ActionManager().Actions().Size(), 6u);
+    EXPECT_EQ(Log().Count("[AsyncRealtime] this is realtime asynchronous scan/action thread."), 1u);
+}
+
+TEST_F(AsyncRealtime, ActionIsTakenAtOnceWhenNoJobCanBeMade) {
+    Organizer()->Remove(ID_INTERFACE_KRB_ENGINE);
+    StartModule();
+
+    EXPECT_EQ(Access(), OXEL_SUCCESS);
+
+    EXPECT_EQ(ActionManager().Actions().At(0).threadId, GetCurrentThreadId());
+    EXPECT_EQ(Engine().Scans().Size(), 1u);
+    EXPECT_TRUE(Log().Contains("[AsyncRealtime] Fail to init async realtime job. Run original blocking flow.", 3));
+}
+
+TEST_F(AsyncRealtime, FileThatWasNotScannedIsNoSuccess) {
+    Engine().Mark("no answer", {.callFailure = Status{0xE0FF0001}});
+    Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
+    StartModule();
+
+    EXPECT_EQ(Access(TEXT("C:\\clean")), OXEL_SUCCESS);
+    EXPECT_EQ(Access(TEXT("C:\\no answer")), Status{0xE0FF0001});
+    EXPECT_EQ(Access(TEXT("C:\\locked")), Status{0xE00F000A});
+    RunWaitingJob();
+}
+
+TEST_F(AsyncRealtime, CleanFileWhoseCloudQueryFailedIsQueuedForARescan) {
+    Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
+    Engine().Mark("unsure", {.skyq = {.useTaskManager = 1, .mode = SkyqRescanMode::TaskManager}});
+    StartModule();
+    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\unsure"));
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_EQ(task.Item().status, Status{0xE00F0013});
+    EXPECT_EQ(AddedTasks().Size(), 1u);
+    EXPECT_EQ(Engine().ContextOptions().Size(), 1u) << "No job is made.";
+}
+
+}  // namespace
+}  // namespace oxel::test

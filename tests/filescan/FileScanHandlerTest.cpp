@@ -1,0 +1,54 @@
+// The commands of the file scan handler that the scan manager sends for itself.
+#include "filescan/FileScanHandler.h"
+
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "support/DenyListLog.h"
+#include "support/Fixture.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using FileScanCommands = Fixture;
+
+Status Switch(FileScanHandler& handler, std::uint32_t key, bool on) {
+    FileScanSettingUpdate update{key, &on};
+    return handler.CallFunc(24108, &update, nullptr);
+}
+
+TEST_F(FileScanCommands, RefusesWhatItCannotUse) {
+    FileScanHandler handler(Organizer());
+    for (const CommandId command : {24108, 24109, 74108}) {
+        EXPECT_EQ(handler.CallFunc(command, nullptr, nullptr), Status{0xE0FF0007});
+    }
+    FileScanSettingUpdate unknownKey{1, nullptr};
+    EXPECT_EQ(handler.CallFunc(24110, &unknownKey, nullptr), Status{0xE0FF0002});
+    EXPECT_EQ(handler.CallFunc(24109, &unknownKey, nullptr), OXEL_SUCCESS);
+    EXPECT_EQ(Switch(handler, 0x281002B, false), Status{0xE0FF0010}) << "There is no raw file access to tell.";
+}
+
+TEST_F(FileScanCommands, OnlySwitchingOffIsSentOnAndAsynchronousActionsLockTheEventList) {
+    DenyListLog sent(Script(ID_INTERFACE_LFA));
+    std::optional<FileScanHandler> handler(Organizer());
+
+    for (const std::uint32_t key : {0x281002B, 0x2810027}) {
+        EXPECT_EQ(Switch(*handler, key, true), OXEL_SUCCESS);
+        EXPECT_THAT(sent.Take(), IsEmpty());
+        EXPECT_EQ(Switch(*handler, key, false), OXEL_SUCCESS);
+        EXPECT_THAT(sent.Take(), ElementsAre(key == 0x281002B ? "event off" : "async off"));
+    }
+
+    g_cSCMGSystemConfig.asyncScanActionEnabled = true;
+    EXPECT_EQ(Switch(*handler, 0x281002B, false), Status{0xE0FF0007});
+    EXPECT_EQ(Switch(*handler, 0x2810027, false), Status{0xE0FF0007});
+    g_cSCMGSystemConfig.asyncScanActionEnabled = false;
+    EXPECT_THAT(sent.Take(), ElementsAre("async off"));
+
+    handler.reset();
+    EXPECT_THAT(sent.Take(), ElementsAre("async off", "event off"));
+}
+
+}  // namespace
+}  // namespace oxel::test

@@ -1,0 +1,267 @@
+// A manual scan of folders and files on one thread: which files reach the engine, how, and how the scan ends.
+#include "standin/kit/Installation.h"
+#include "standin/windows/Drives.h"
+#include "support/PathListMessage.h"
+#include "support/ScanFixture.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr WStringView FOLDER = TEXT("C:\\data");
+constexpr Status STOPPED{0x20180015};
+
+class ManualFileScan : public ScanFixture {
+protected:
+    void AddFiles(std::initializer_list<WStringView> names) {
+        for (const WStringView name : names) {
+            AddFile(WString(FOLDER) + TEXT('\\') + WString(name));
+        }
+    }
+
+    /// The scanned paths, those in `FOLDER` from there on.
+    std::vector<WString> Scanned() {
+        std::vector<WString> paths = Engine().ScannedPaths();
+        for (WString& path : paths) {
+            path.erase(0, path.starts_with(FOLDER) ? FOLDER.size() + 1 : 0);
+        }
+        return paths;
+    }
+
+    static ScanTask FromCaller(WStringView path) {
+        ScanTask task = ScanTask::ManualPath(path);
+        task.task.message.PutUInt32(0x20A60, 11);
+        task.task.message.PutUInt32(0x20AF8, 22);
+        return task;
+    }
+};
+
+TEST_F(ManualFileScan, EveryFileIsScannedInOneContextAndCounted) {
+    AddFiles({TEXT("a.txt"), TEXT("sub\\b.txt")});
+    AddFile(TEXT("C:\\data\\c.exe"), MARKER);
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.txt"), TEXT("sub\\b.txt"), TEXT("c.exe")));
+    EXPECT_EQ(Engine().ContextOptions().Size(), 1u);
+    const KoraScanFileRequest request = Engine().Scans().At(0).request;
+    EXPECT_EQ(request.lfaMode.Bits(), 16u);
+    EXPECT_EQ(request.flags.Bits(), 2u);
+    EXPECT_NE(request.buffer, nullptr);
+    ASSERT_EQ(ActionManager().Actions().Size(), 1u);
+    EXPECT_EQ(ActionManager().Actions().At(0).path, TEXT("C:\\data\\c.exe"));
+    EXPECT_EQ(LastProgress().countedFiles, 3u);
+    EXPECT_EQ(LastProgress().addedCount, 1u);
+}
+
+TEST_F(ManualFileScan, ItemSaysHowFarTheWalkGoes) {
+    AddFiles({TEXT("a.txt"), TEXT("b.exe"), TEXT("sub\\c.exe")});
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(TEXT("C:\\data\\a.txt"));
+    task.Add(ScanType::File, FOLDER);
+    SetFieldText(task.AddPath(TEXT("C:")).file.wszWildCard, TEXT("*.EXE"));
+    std::ranges::fill(task.AddPath(TEXT("C:\\data\\sub")).file.wszWildCard, TEXT('x'));
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.txt"),                      // the file
+                                       TEXT("a.txt"), TEXT("b.exe"),       // no subfolders
+                                       TEXT("b.exe"), TEXT("sub\\c.exe"),  // the pattern
+                                       TEXT("sub\\c.exe")));               // a pattern without an end is ignored
+    EXPECT_FALSE(task.Item(2).flags.Has(ScanItemFlag::NetworkDrive));
+}
+
+TEST_F(ManualFileScan, ExclusionsHoldForTheWalkAndForWholeItems) {
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\data\\skip")}));
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST, PathListMessage({TEXT("C:\\data\\skip.txt")}));
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_EXTENSION_LIST, TEXT("log"));
+    AddFiles({TEXT("skip\\a.txt"), TEXT("skip.txt"), TEXT("a.LOG"), TEXT("skipper\\a.txt"), TEXT("old.log\\b.txt")});
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+    for (const auto* item : {TEXT("C:\\data\\skip\\a.txt"), TEXT("C:\\data\\a.LOG"), TEXT("C:\\data\\old.log")}) {
+        task.AddPath(item);
+    }
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("skipper\\a.txt"), TEXT("old.log\\b.txt"), TEXT("old.log\\b.txt")));
+    EXPECT_EQ(Enumeration().Requests().Size(), 2u) << "An excluded item is not walked.";
+}
+
+TEST_F(ManualFileScan, LargeFilesNeedTheirFlag) {
+    Config().Set(OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE, 1u);
+    MakeFile(TEXT("C:\\data\\below"), "");
+    Enumeration().AddFile({TEXT("C:\\data\\below"), (1 << 20) - 1});
+    Enumeration().AddFile({TEXT("C:\\data\\at"), 1 << 20});
+    Enumeration().AddFile({TEXT("C:\\data\\huge"), std::uint64_t{1} << 32});
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    task.request.uiScanFlags = ScanFlags::FromBits(0x800000);
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("below"), TEXT("below"), TEXT("at"), TEXT("huge")));
+}
+
+TEST_F(ManualFileScan, OfflinePlaceholderIsNotReadAndMarksTheItem) {
+    Config().Set(OXEL_CFG_SCMGR_SCAN_OFFLINE_FILE, false);
+    AddFile(TEXT("C:\\data\\cloud.doc"), MARKER, 0x401000);
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), IsEmpty());
+    EXPECT_EQ(task.Item().status, Status{0x60180008});
+}
+
+TEST_F(ManualFileScan, FileInTheCommonCacheIsCountedButNotScanned) {
+    Script(ID_INTERFACE_COMMON_SCAN_CACHE).On(0x23500001, [](void* path, void*) {
+        return WStringView(static_cast<WCHAR*>(path)) == TEXT("C:\\data\\known") ? Status{0x20350001} : OXEL_SUCCESS;
+    });
+    AddFiles({TEXT("known"), TEXT("new")});
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("new")));
+    EXPECT_EQ(LastProgress().countedFiles, 2u);
+}
+
+TEST_F(ManualFileScan, QuickScanScansEachFileAndStreamOnceWhoeverNamesIt) {
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\skip")}));
+    MakeFile(TEXT("C:\\data\\a.exe"), "clean");
+    Enumeration().AddFile({.path = TEXT("C:\\data\\a.exe"), .streams = {TEXT("hidden")}});
+    AddFile(TEXT("C:\\run\\b.exe"));
+    AddFile(TEXT("C:\\skip\\c.exe"));
+    for (const auto* entry : {TEXT("C:\\DATA\\A.EXE"), TEXT("C:\\run\\b.exe"), TEXT("C:\\skip\\c.exe")}) {
+        Enumeration().AddAutorun(entry);
+    }
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+    task.request.mode = ManualScanMode::Quick;
+    task.request.uiScanFlags = ScanFlags::FromBits(0x2000);
+    task.request.userToken = 77;
+    task.AddPath(TEXT("C:\\")).file.options = FileScanOption::Autorun;
+    task.AddPath(TEXT("C:\\"));
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.exe"), TEXT("a.exe:hidden"), TEXT("C:\\run\\b.exe")));
+    EXPECT_EQ(Engine().Scans().At(1).jobType, JobType{2});
+    EXPECT_EQ(Enumeration().Requests().At(1)["UserToken"], 77);
+}
+
+TEST_F(ManualFileScan, NetworkDriveIsWalkedAsTheCallerAndAppVDriveAsTheOfficeService) {
+    Config().Set(OXEL_CFG_SCMGR_FLAG_281000A, true);
+    standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
+    standin::MapDrive('Q', TestFolder() / "q");
+    standin::SetInstallation({.appVDrive = 'Q', .officeService = {{33, 44}}});
+    AddFile(TEXT("N:\\share\\a"));
+    AddFile(TEXT("Q:\\office\\marked"));
+    StartModule();
+    ScanTask task = FromCaller(TEXT("N:\\share"));
+    task.AddPath(TEXT("Q:\\office"));
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().Scans().At(0).as, (standin::Requester{22, 11}));
+    EXPECT_EQ(Engine().Scans().At(1).as, (standin::Requester{33, 44}));
+    EXPECT_TRUE(task.Item(0).flags.Has(ScanItemFlag::NetworkDrive));
+    EXPECT_EQ(Enumeration().Requests().At(0)["FlagUseLfaIrpApi"], false);
+    EXPECT_EQ(Enumeration().Requests().At(1)["FlagUseLfaIrpApi"], true);
+    EXPECT_TRUE(ActionManager().Actions().At(0).record.flag.Has(RecordFlag::Impersonated));
+}
+
+TEST_F(ManualFileScan, OnlyAnEncryptedFileIsReadAsTheCaller) {
+    Config().Set(OXEL_CFG_SCMGR_OPEN_ENCRYPTED_FILE_LFA_TYPE, 2u);
+    AddFile(TEXT("C:\\data\\secret"), "clean", FILE_ATTRIBUTE_ENCRYPTED);
+    AddFile(TEXT("C:\\data\\plain"));
+    StartModule();
+    ScanTask task = FromCaller(FOLDER);
+    task.task.message.PutUInt32(0x209C9, 1);
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    const SeenScan secret = Engine().Scans().At(0);
+    EXPECT_EQ(secret.as, (standin::Requester{22, 11}));
+    EXPECT_EQ(secret.request.lfaMode.Bits(), 2u);
+    EXPECT_EQ(secret.request.flags.Bits(), 6u);
+    EXPECT_EQ(Engine().Scans().At(1).as, std::nullopt);
+    EXPECT_EQ(Engine().Scans().At(1).request.lfaMode.Bits(), 1u);
+}
+
+TEST_F(ManualFileScan, ScanThatCouldNotRunIsNoSuccess) {
+    AddFiles({TEXT("a.txt")});
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("C:\\missing"))), Status{0xE0FF0007});
+
+    Organizer()->Remove(ID_INTERFACE_ENUM);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE0FF000F});
+
+    Organizer()->Remove(ID_INTERFACE_KORA_ENGINE);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE0FF0010});
+    EXPECT_TRUE(Log().Contains("Kora Interface is not ready.", 5));
+}
+
+TEST_F(ManualFileScan, WalkGoesOnPastAFailedFileAndEndsWithTheLastStatus) {
+    Engine().Mark("broken", {.callFailure = Status{0xE00F0008}});
+    AddFiles({TEXT("broken1"), TEXT("a.txt"), TEXT("broken2")});
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE00F0008});
+
+    EXPECT_EQ(Scanned().size(), 3u);
+}
+
+TEST_F(ManualFileScan, StopReachesTheEngineAndEndsTheWalk) {
+    AddFiles({TEXT("a"), TEXT("b"), TEXT("c")});
+    Engine().BeforeEachScan([](const SeenScan&) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); });
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), STOPPED);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a")));
+    EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);
+}
+
+TEST_F(ManualFileScan, EngineBreakStopsTheScanEvenInItsLastStream) {
+    Engine().Mark(":hidden", {.status = Status{0xA00F0001}});
+    MakeFile(TEXT("C:\\data\\a"), "clean");
+    Enumeration().AddFile({.path = TEXT("C:\\data\\a"), .streams = {TEXT("hidden"), TEXT("more")}});
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), STOPPED);
+
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a"), TEXT("a:hidden")));
+}
+
+TEST_F(ManualFileScan, PauseHoldsTheNextFileUntilTheScanIsResumed) {
+    AddFiles({TEXT("a"), TEXT("b")});
+    std::atomic<bool> paused = false;
+    Engine().BeforeEachScan([&](const SeenScan& scan) {
+        EXPECT_FALSE(paused);
+        if (scan.path.ends_with(TEXT('a'))) {
+            EXPECT_EQ(PauseScan(), OXEL_SUCCESS);
+            paused = true;
+        }
+    });
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+    BackgroundScan scan(task);
+
+    ASSERT_TRUE(WaitForProgress(TEXT("C:\\data\\a")));
+    paused = false;
+    EXPECT_EQ(ResumeScan(), OXEL_SUCCESS);
+
+    EXPECT_EQ(scan.Result(), OXEL_SUCCESS);
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a"), TEXT("b")));
+}
+
+}  // namespace
+}  // namespace oxel::test

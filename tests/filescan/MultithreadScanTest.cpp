@@ -1,0 +1,260 @@
+// A manual scan whose files are scanned by a pool of workers.
+#include <set>
+
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/text/Unicode.h"
+#include "support/ScanFixture.h"
+#include "utility/kitCommon/volume/DriveInfo.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr WStringView FOLDER = TEXT("C:\\data");
+constexpr Status STOPPED{0x20180015};
+
+class MultithreadScanTest : public ScanFixture {
+protected:
+    /// The files go to the workers in the order of their listing, each at once.
+    MultithreadScanTest() {
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_ENABLE, true);
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD, 0u);
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_SIZE, 64u);
+        UsePool(1, 2);
+    }
+
+    void UsePool(std::uint32_t threads, std::uint32_t buffers) {
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_THREAD_NUMBER, threads);
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_COUNT, buffers);
+    }
+
+    static WString FileNumber(int number) { return WString(FOLDER) + standin::ToUtf16('\\' + std::to_string(number)); }
+
+    /// Every tenth is marked.
+    void AddFiles(int count) {
+        for (int number = 0; number < count; ++number) {
+            AddFile(FileNumber(number), number % 10 == 9 ? MARKER : "clean");
+        }
+    }
+
+    static Status ScanFolder() { return Scan(ScanTask::ManualPath(FOLDER)); }
+};
+
+class AnyNumberOfThreads : public MultithreadScanTest, public testing::WithParamInterface<std::uint32_t> {
+protected:
+    AnyNumberOfThreads() {
+        UsePool(GetParam(), 20);
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD, 16u);
+        AddFiles(60);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, AnyNumberOfThreads, testing::Values(1, 4, 16));
+
+TEST_P(AnyNumberOfThreads, FindsAndCountsTheSameThroughPauses) {
+    Recording<bool> pauses;
+    Engine().BeforeEachScan([&](const SeenScan& scan) {
+        if (scan.path.ends_with(TEXT("\\30"))) {
+            EXPECT_EQ(PauseScan(), OXEL_SUCCESS);
+            pauses.Add(true);
+        }
+    });
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(FOLDER);
+    BackgroundScan scan(task);
+    ASSERT_TRUE(pauses.WaitFor());
+    std::ignore = ResumeScan();  // The scan is over already if that file was among its last.
+
+    EXPECT_EQ(scan.Result(), OXEL_SUCCESS);
+
+    std::set<WString> detected;
+    for (const SeenAction& action : ActionManager().Actions().All()) {
+        detected.insert(action.path);
+    }
+    EXPECT_EQ(detected, (std::set{FileNumber(9), FileNumber(19), FileNumber(29), FileNumber(39), FileNumber(49),
+                                  FileNumber(59)}));
+    EXPECT_EQ(Engine().Scans().Size(), 60u);
+    EXPECT_EQ(LastProgress().countedFiles, 60u);
+    EXPECT_EQ(LastProgress().addedCount, 6u);
+
+    std::map<KoraContext, DWORD> owners;
+    for (const SeenScan& seen : Engine().Scans().All()) {
+        EXPECT_EQ(owners.emplace(seen.context, seen.threadId).first->second, seen.threadId);
+    }
+    EXPECT_EQ(Engine().ContextOptions().Size(), owners.size() + 1) << "One for each worker, and the scan's own.";
+}
+
+TEST_P(AnyNumberOfThreads, StopAtAnyFileLosesNoCountAndIsNoSuccessWhileFilesAreLeft) {
+    std::atomic<int> scansUntilStop = 0;
+    Engine().BeforeEachScan([&](const SeenScan&) {
+        if (--scansUntilStop == 0) {
+            EXPECT_EQ(StopScan(), OXEL_SUCCESS);
+        }
+    });
+    StartModule();
+    for (const int stopAt : {1, 15, 16, 17, 48, 59, 60}) {
+        SCOPED_TRACE(stopAt);
+        scansUntilStop = stopAt;
+        const Status status = ScanFolder();
+
+        const int scanned = stopAt - scansUntilStop;
+        EXPECT_EQ(LastProgress().countedFiles, static_cast<std::uint64_t>(scanned));
+        EXPECT_EQ(status, scanned < 60 ? STOPPED : OXEL_SUCCESS);
+    }
+}
+
+TEST_F(MultithreadScanTest, StopAfterTheLastFileWasHandedOverStillCountsAsAStop) {
+    AddFiles(2);
+    Checkpoint walked;
+    Enumeration().AfterEachRequest([&] { walked.Open(); });
+    Engine().BeforeEachScan([&](const SeenScan&) {
+        walked.Pass();
+        EXPECT_EQ(StopScan(), OXEL_SUCCESS);
+    });
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), STOPPED);
+
+    EXPECT_EQ(Engine().Scans().Size(), 1u);
+    EXPECT_TRUE(Log().Contains("manual scan is stopped. drop this scan file. file:", 3));
+}
+
+TEST_F(MultithreadScanTest, EngineBreakEndsEveryQueuedFile) {
+    Engine().Mark("clean", {.status = Status{0xA00F0001}});
+    AddFiles(8);
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), Status{0xA00F0001});
+
+    EXPECT_EQ(Engine().Scans().Size(), 1u);
+}
+
+TEST_F(MultithreadScanTest, BufferHoldsTheWholeFileAndNothingOfAnEarlierOne) {
+    const std::string full = std::string(58, 'x') + std::string(MARKER);
+    const std::string contents[] = {full, full, "a", "b", std::string(65, 'y'), "", "short read"};
+    for (int number = 0; number < 7; ++number) {
+        AddFile(FileNumber(number), contents[number]);
+    }
+    // The last file was twice as long when its size was asked for.
+    Script(ID_INTERFACE_LFA).On(CMD_LFA_GET_FUNCTION_TABLE, [](void*, void* out) {
+        auto& table = *static_cast<LfaFunctionTable*>(out) = standin::RawFileAccess::Table();
+        table.pfZwQueryInformationFileW = [](HANDLE file, void* record, std::uint32_t size, std::uint32_t kind) {
+            const BOOL answered = standin::RawFileAccess::Table().pfZwQueryInformationFileW(file, record, size, kind);
+            auto* sizes = static_cast<LfaStandardInformation*>(record);
+            if (kind == LfaStandardInformation::CLASS && sizes->endOfFile == 10) {
+                sizes->endOfFile = 20;
+            }
+            return answered;
+        };
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    for (int number = 0; number < 7; ++number) {
+        const SeenScan scan = Engine().Scans().At(number);
+        EXPECT_EQ(scan.content, contents[number]);
+        EXPECT_EQ(scan.request.flags.Has(KoraScanFlag::BufferHoldsFile), number < 4) << number;
+        EXPECT_EQ(scan.request.bufferSize, number < 4 ? 64u : 0u) << number;
+    }
+    EXPECT_EQ(ActionManager().Actions().Size(), 2u);
+}
+
+TEST_F(MultithreadScanTest, CleanedFileIsReadAgainFromTheDisk) {
+    AddFile(FileNumber(0), MARKER);
+    ActionManager().Decide(ActionCode::Clean);
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().Scans().At(0).request.flags.Bits(), 0xAu);
+    EXPECT_EQ(Engine().Scans().At(1).request.flags.Bits(), 0x2u);
+}
+
+TEST_F(MultithreadScanTest, FilesAreReadInTheirOrderOnTheDiskAndThoseWithoutAPlaceOfTheirOwnLast) {
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD, 100u);
+    std::map<std::uint64_t, WString> byCluster;
+    for (int number = 0; number < 5; ++number) {
+        MakeFile(FileNumber(number), std::string(9000, 'x'));
+        std::uint64_t cluster = 0;
+        std::uint32_t extents = 0;
+        DriveInfo(nullptr).GetFileExtents(FileNumber(number).c_str(), cluster, extents);
+        byCluster[cluster] = FileNumber(number);
+    }
+    ASSERT_EQ(byCluster.size(), 5u);
+    Enumeration().AddFile({TEXT("C:\\data\\gone 1")});
+    Enumeration().AddFile({TEXT("C:\\data\\gone 2")});
+    std::vector<WString> expected{TEXT("C:\\data\\gone 2")};
+    for (auto file = byCluster.rbegin(); file != byCluster.rend(); ++file) {
+        Enumeration().AddFile({file->second});
+        expected.insert(expected.begin(), file->second);
+    }
+    expected.insert(expected.begin(), TEXT("C:\\data\\gone 1"));
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().ScannedPaths(), expected);
+}
+
+TEST_F(MultithreadScanTest, FileWhoseWorkerGetsNoContextFailsTheScanUnlessNothingIsToBeScanned) {
+    AddFiles(3);
+    std::atomic<Status> refusal;
+    const DWORD scanThread = GetCurrentThreadId();
+    Engine().On(CMD_KORA_ENG_SET_PRE_EXTRACT_ARCH_CALLBACK, [&](void*, void*) {
+        return GetCurrentThreadId() == scanThread ? OXEL_SUCCESS : refusal.exchange(OXEL_SUCCESS);
+    });
+    StartModule();
+
+    refusal.store(Status{0xE00F0007});
+    EXPECT_EQ(ScanFolder(), Status{0xE00F0007});
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(FileNumber(1), FileNumber(2)));
+    EXPECT_EQ(Engine().OpenContextCount(), 0u);
+
+    refusal.store(Status{0xE0FF1001});
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+}
+
+TEST_F(MultithreadScanTest, WorkersOfANetworkScanRunAsTheCaller) {
+    standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
+    AddFile(TEXT("N:\\share\\a"));
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(TEXT("N:\\share"));
+    task.task.message.PutUInt32(0x20A60, 11);
+    task.task.message.PutUInt32(0x20AF8, 22);
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_NE(Engine().Scans().At(0).threadId, GetCurrentThreadId());
+    EXPECT_EQ(Engine().Scans().At(0).as, (standin::Requester{22, 11}));
+}
+
+TEST_F(MultithreadScanTest, ScanRunsOnItsOwnThreadWhenThePoolCannotStart) {
+    AddFiles(1);
+    std::optional<standin::ScopedFault> fault;
+    Engine().Record<KoraContextOptions>(CMD_KORA_ENG_INITIALIZE_CONTEXT, [&](auto&) {
+        fault.emplace("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, standin::FaultFilter{.times = 1});
+        return true;
+    });
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().Scans().At(0).threadId, GetCurrentThreadId());
+    EXPECT_TRUE(Log().Contains("init asio service helper fail.", 5));
+}
+
+TEST_F(MultithreadScanTest, ThreadCountOutOfRangeGivesTwoWorkers) {
+    UsePool(17, 2);
+    AddFiles(1);
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    EXPECT_EQ(Log().Count("this is multi-thread manual scan scanning thread."), 2u);
+}
+
+}  // namespace
+}  // namespace oxel::test
