@@ -1,0 +1,159 @@
+#include "standin/host/Report.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "standin/host/Escape.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/text/Unicode.h"
+
+namespace oxel::standin {
+namespace {
+
+constexpr std::chrono::milliseconds PROGRESS_INTERVAL(100);
+
+// Terminal controls. Without wrapping, a long progress line stays one line, which is all that can be erased.
+constexpr const char* ERASE_LINE = "\r\x1b[K";
+constexpr const char* WRAP_OFF = "\x1b[?7l";
+constexpr const char* WRAP_ON = "\x1b[?7h";
+
+struct ActionWords {
+    const char* json;
+    const char* text;
+};
+
+ActionWords WordsFor(const Detection& detection) {
+    if (detection.actionFailed) {
+        return {"failed", ""};
+    }
+    switch (detection.action) {
+        case ActionCode::Quarantine:
+            return {"quarantine", " (quarantined)"};
+        case ActionCode::Delete:
+            return {"delete", " (deleted)"};
+        default:
+            return {"report", ""};
+    }
+}
+
+std::string JsonMember(const char* name, std::string_view text) {
+    return std::string(",\"") + name + "\":" + QuoteForJson(text);
+}
+
+/// Opens the JSON object of an event that concerns one file.
+std::string JsonEvent(const char* event, const std::string& name, const std::string& member = {}) {
+    return "{\"event\":" + QuoteForJson(event) + JsonMember("path", name) +
+           (member.empty() ? "" : JsonMember("member", member));
+}
+
+std::string TextLine(const std::string& name, const std::string& member, const std::string& text) {
+    return EscapeForTerminal(name + (member.empty() ? "" : " -> " + member) + ": " + text);
+}
+
+}  // namespace
+
+Report::Report(bool json) : m_json(json), m_showsProgress(isatty(STDERR_FILENO) != 0) {}
+
+void Report::OnObjectDone(bool scanned) {
+    ++(scanned ? m_scanned : m_unscanned);
+}
+
+void Report::OnDetection(const Detection& detection) {
+    const std::lock_guard lock(m_mutex);
+    ++m_detected;
+    const std::string name = NameOf(detection.location);
+    const std::string member = ToUtf8(detection.member);
+    const std::string threat = ToUtf8(detection.name);
+    const ActionWords action = WordsFor(detection);
+    Print(m_json ? JsonEvent("detection", name, member) + JsonMember("name", threat) +
+                       JsonMember("action", action.json) + "}"
+                 : TextLine(name, member, threat + action.text));
+}
+
+void Report::OnFailure(const Failure& failure) {
+    const std::lock_guard lock(m_mutex);
+    PrintError(NameOf(failure.location), ToUtf8(failure.member), failure.status, failure.reason);
+}
+
+void Report::OnProgress(const ScanProgress& progress) {
+    m_progressCount = progress.scannedCount;
+    if (!m_showsProgress || KindOf(progress.scanState) != NoticeKind::ObjectScanned) {
+        return;
+    }
+    const std::lock_guard lock(m_mutex);
+    if (const auto now = std::chrono::steady_clock::now(); now >= m_nextProgress) {
+        m_nextProgress = now + PROGRESS_INTERVAL;
+        m_progressShown = true;
+        std::fprintf(stderr, "%s%s%u scanned, %u detected: %s%s", ERASE_LINE, WRAP_OFF, progress.scannedCount,
+                     progress.addedCount, EscapeForTerminal(NameOf(progress.currentObject)).c_str(), WRAP_ON);
+    }
+}
+
+void Report::Introduce(const Target& target) {
+    const std::lock_guard lock(m_mutex);
+    m_targets.push_back(target);
+}
+
+void Report::Error(const std::string& name, Status status, const std::string& reason) {
+    const std::lock_guard lock(m_mutex);
+    PrintError(name, {}, status, reason);
+}
+
+void Report::Access(const std::string& name, bool blocked) {
+    const std::lock_guard lock(m_mutex);
+    const char* verdict = blocked ? "blocked" : "allowed";
+    Print(m_json ? JsonEvent("access", name) + JsonMember("verdict", verdict) + "}" : TextLine(name, {}, verdict));
+}
+
+ExitStatus Report::Summarize() {
+    const std::lock_guard lock(m_mutex);
+    const std::string scanned = std::to_string(m_scanned);
+    const std::string detected = std::to_string(m_detected);
+    const std::string errors = std::to_string(m_errors);
+    Print(m_json ? R"({"event":"summary","scanned":)" + scanned + R"(,"detected":)" + detected + R"(,"errors":)" +
+                       errors + "}"
+                 : scanned + " scanned, " + detected + " detected, " + errors + (m_errors == 1 ? " error" : " errors"));
+    if (m_detected != 0) {
+        return ExitStatus::Detected;
+    }
+    return m_errors == 0 ? ExitStatus::Clean : ExitStatus::Incomplete;
+}
+
+Report::Tally Report::Counts() const {
+    const std::lock_guard lock(m_mutex);
+    return {m_scanned, m_unscanned, m_detected, m_errors};
+}
+
+std::string Report::NameOf(WStringView location) const {
+    const std::optional<std::filesystem::path> path = ToHostPath(location);
+    if (!path) {
+        return ToUtf8(location);
+    }
+    for (auto target = m_targets.rbegin(); target != m_targets.rend(); ++target) {
+        if (const std::optional<std::string_view> rest = PathBelow(target->path.native(), path->native())) {
+            return rest->empty() ? target->given : (std::filesystem::path(target->given) / *rest).string();
+        }
+    }
+    return *path;
+}
+
+void Report::PrintError(const std::string& name, const std::string& member, Status status, const std::string& reason) {
+    ++m_errors;
+    if (m_json) {
+        Print(JsonEvent("error", name, member) + JsonMember("status", StatusText(status)) +
+              JsonMember("reason", reason) + "}");
+    } else {
+        Print(TextLine(name, member, reason + " (" + StatusText(status) + ")"), stderr);
+    }
+}
+
+void Report::Print(const std::string& line, std::FILE* stream) {
+    if (std::exchange(m_progressShown, false)) {
+        std::fputs(ERASE_LINE, stderr);
+    }
+    std::fprintf(stream, "%s\n", line.c_str());
+    std::fflush(stream);
+}
+
+}  // namespace oxel::standin

@@ -1,0 +1,15 @@
+// Turns the options into the module's own settings.
+#pragma once
+
+#include <filesystem>
+
+#include "standin/host/Options.h"
+#include "standin/siblings/ConfigService.h"
+
+namespace oxel::standin {
+
+/// The quarantine folder is excluded too, unless the user asks for something in it.
+/// Throws std::invalid_argument for a setting that is unknown or whose value does not fit it.
+void ApplySettings(const Options& options, const std::filesystem::path& quarantineFolder, ConfigService& config);
+
+}  // namespace oxel::standin

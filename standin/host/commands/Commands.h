@@ -1,0 +1,30 @@
+// The host's commands. Each starts scans; what they find reaches the report through the siblings.
+#pragma once
+
+#include <stop_token>
+#include <string>
+
+#include "platform/abi/ScanRequest.h"
+#include "standin/host/Options.h"
+
+namespace oxel::standin {
+
+class Platform;
+class Report;
+
+struct Session {
+    const Options& options;
+    Platform& platform;
+    Report& report;
+    std::stop_token stop;
+};
+
+void RunScan(Session& session);
+void RunAccess(Session& session);
+
+/// Runs one manual task, which the user may stop. Unless everything in it is accounted for, it reports an error
+/// under `name`.
+void RunManualTask(Session& session, const std::string& name, ScanData item,
+                   ManualScanMode mode = ManualScanMode::Plain);
+
+}  // namespace oxel::standin
