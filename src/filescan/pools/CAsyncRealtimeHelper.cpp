@@ -5,6 +5,7 @@
 #include <new>
 
 #include "callbacks/EngineContext.h"
+#include "filescan/pedif/DoPeDif.h"
 #include "filescan/pools/ASIORealtimeFileScanHandler.h"
 #include "filescan/road/DeferScan.h"
 #include "filescan/road/DoFileScan.h"
@@ -75,7 +76,9 @@ Status CAsyncRealtimeHelper::AsyncRealtimeScanAction(FileScan& scan, FileScanCal
 
     const Status scanned = EngineStatus(call, scan.result.status);
     if (!scan.data.flags.Has(CallbackFlag::ActionDecided)) {
-        return WaitsForCloud(scan) ? status : scanned;
+        const bool waitsForCloud = WaitsForCloud(scan);
+        DoPeDif(scan);
+        return waitsForCloud ? status : scanned;
     }
 
     scan.data.flags.Set(CallbackFlag::SkipNextScan);

@@ -4,7 +4,9 @@
 
 #include "callbacks/EngineContext.h"
 #include "callbacks/archive/ArchiveLayerTable.h"
+#include "filescan/pedif/DoPeDif.h"
 #include "filescan/realtime/DenyLists.h"
+#include "filescan/restore/KrbRestore.h"
 #include "filescan/road/DeferScan.h"
 #include "filescan/road/DoAction.h"
 #include "filescan/road/SourceQuery.h"
@@ -40,7 +42,11 @@ public:
     Status Run();
 
 private:
-    enum class Next { Rescan, Leave };
+    enum class Next {
+        Rescan,
+        RepeatPass,  ///< A rescan that does not count against the limit.
+        Leave,
+    };
 
     void ScanFirst();
     void Scan();
@@ -50,7 +56,8 @@ private:
     void WithdrawSystemClean();
     void RescanAfterSystemClean();
     void RetryAfterShareViolation();
-    void ActOnVerdict(bool isLastPass);
+    Next Restore();
+    void ActOnVerdict(bool decided, bool isLastPass);
     void RememberClean();
     Next EndPass();
 
@@ -63,6 +70,7 @@ private:
 
     ArchiveLayerTable m_layers;
     PathSet m_systemCleanedThreats;
+    bool m_detected = false;             ///< In any pass.
     Status m_callStatus = OXEL_SUCCESS;  ///< Of the latest scan command.
     Status m_status = OXEL_ERR_INTERFACE_MISSING;
 };
@@ -70,17 +78,24 @@ private:
 Status ScanPasses::Run() {
     const int limit = g_cSCMGSystemConfig.recursiveCleanLimit;
     m_scan.data.passCount = 0;
-    for (int pass = 0; pass <= limit; ++pass) {
+    for (int pass = 0; pass <= limit;) {
         ScanFirst();
         if (m_scan.param.control->uiScanFlags.Has(ScanFlag::AssignNoAction)) {
             LOG_TRACE << "NO_ACTION is assigned. Jump to exit.";
             return m_status;
         }
-        if (FollowScan(pass == limit) == Next::Leave) {
+        const Next next = FollowScan(pass == limit);
+        if (next == Next::Leave) {
             break;
+        }
+        if (next == Next::Rescan) {
+            ++pass;
         }
         m_scan.data.isFirstScan = false;
         m_scan.request.flags.Clear(KoraScanFlag::BufferHoldsFile);  // The file has changed.
+    }
+    if (!m_detected) {
+        DoPeDif(m_scan);
     }
     return m_status;
 }
@@ -110,7 +125,17 @@ ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
     if (m_road.realtime && m_flags.Has(CallbackFlag::ArchiveMemberReported) && g_cSCMGSystemConfig.flag2810014) {
         m_action.flags.Set(ResultFlag::RealtimeArchive);
     }
-    ActOnVerdict(isLastPass);
+    const bool decided = m_scan.record.flag.Has(RecordFlag::Detected) && m_flags.Has(CallbackFlag::ActionDecided);
+    if (decided) {
+        m_detected = true;
+        if (g_ullInstallTime == 0) {
+            LOG_WARNING << "!!!! install time is zero. It disables Cobra.";
+        }
+        if (m_flags.Has(CallbackFlag::RestorePossible)) {
+            return Restore();
+        }
+    }
+    ActOnVerdict(decided, isLastPass);
     LOG_TRACE << "bSkyqRescan=" << (m_flags.Has(CallbackFlag::CloudRescanNeeded) ? "True" : "False")
               << " bskyQQueryFailed=" << m_scan.skyqRescan << " iSkyqQueryResult=" << m_scan.result.skyq.mode;
     RememberClean();
@@ -189,11 +214,25 @@ void ScanPasses::RetryAfterShareViolation() {
     }
 }
 
-void ScanPasses::ActOnVerdict(bool isLastPass) {
-    const bool decided = m_scan.record.flag.Has(RecordFlag::Detected) && m_flags.Has(CallbackFlag::ActionDecided);
-    if (decided && g_ullInstallTime == 0) {
-        LOG_WARNING << "!!!! install time is zero. It disables Cobra.";
+ScanPasses::Next ScanPasses::Restore() {
+    LOG_TRACE << "trigger KRB to restore an infected PE: " << m_scan.Path();
+    if (DoKrbRestore(m_scan)) {
+        m_scan.result.skyq.mode = SkyqRescanMode::None;
+        m_scan.record.flag.Clear(RecordFlag::Detected);
+        m_flags.Clear(PASS_OUTCOME);
+        m_status = OXEL_SUCCESS;
+        return Next::Leave;
     }
+    // The engine has left the file alone, and is now to clean it after all. A scan tries no second restore.
+    m_flags.Set({CallbackFlag::RestoreFailed, CallbackFlag::SkipActionChecks, CallbackFlag::AlreadyCounted});
+    if (m_scan.data.passCount > 0) {
+        --m_scan.data.passCount;
+    }
+    DestroyRecordMessage(m_scan.record);
+    return Next::RepeatPass;
+}
+
+void ScanPasses::ActOnVerdict(bool decided, bool isLastPass) {
     const PassAction action = ActionAfterPass(m_scan.record, m_flags, decided, isLastPass);
     if (action == PassAction::GiveUpCleaning) {
         GiveUpCleaning(m_action);

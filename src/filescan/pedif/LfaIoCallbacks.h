@@ -1,0 +1,11 @@
+// Lends an open file to the I/O plug-in.
+#pragma once
+
+#include "platform/abi/PeDif.h"
+
+namespace oxel {
+
+/// The table borrows the file.
+[[nodiscard]] LfaIoCallbacks LfaIoCallbacksOf(CLFAIoObject& file);
+
+}  // namespace oxel

@@ -1,0 +1,31 @@
+// Switches real-time PeDif off for a day when its restores pile up.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace oxel {
+
+class PeDifThrottle {
+public:
+    /// The one of the process.
+    static PeDifThrottle& Instance();
+
+    [[nodiscard]] bool IsSuspended() const { return m_suspended; }
+
+    /// Ends a suspension that has lasted more than a day, or that the clock has gone back behind.
+    void ResumeIfDue();
+
+    /// The tenth within a quarter of an hour suspends.
+    void CountRestore();
+
+private:
+    std::atomic<bool> m_suspended = false;  ///< Every scanned file reads it, so that takes no lock.
+    std::mutex m_lock;
+    std::int64_t m_suspendedSince = 0;
+    std::deque<std::int64_t> m_restoreTimes;  ///< The latest ones, oldest first.
+};
+
+}  // namespace oxel
