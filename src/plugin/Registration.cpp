@@ -10,6 +10,7 @@
 #include "platform/abi/PluginModule.h"
 #include "platform/abi/ScanManagerCommands.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "scanmanager/startup/ModuleAddress.h"
 
 namespace oxel {
 namespace {
@@ -32,8 +33,7 @@ constexpr std::array<OptionalEvent, 4> OPTIONAL_EVENTS{{
 
 Status SendAsModule(PluginInterfaceOrganizer* organizer, InterfaceId sibling, CommandId command,
                     OXEL_DataHandleWrapper& message) {
-    message.PutUInt32(MSG_ID_MODULE_ID, SCAN_MANAGER_MODULE_ID);
-    message.PutUInt32(MSG_ID_INTERFACE_ID, SCAN_MANAGER_INTERFACE_ID);
+    PutModuleAddress(message);
     return PluginInterfaceClass(organizer, sibling).CallFunc(command, &message);
 }
 

@@ -59,6 +59,11 @@ Status ScanManager::Dispatch(CommandId command, void* in, void* out) {
             As<bool>(out) = m_rescans.IsWaitingForCloud(static_cast<const WCHAR*>(in));
             return OXEL_SUCCESS;
 
+        case NOTIFY_ID_ON_ACCESS_EVENT:
+            return OnFileAccess(As<TaskRecord>(in), static_cast<Status*>(out));
+        case NOTIFY_ID_SCAN_MANAGER_PURGE_RCLK_SCAN_CACHE:
+            return OnPurgeRightClickCache();
+
         case CMD_POST_EVENT:
         case CMD_SEND_EVENT:
         case CMD_BROADCAST_EVENT:
@@ -90,6 +95,24 @@ Status ScanManager::OnSetPriority(const TrackingCommand& command) {
     return m_tracking.SetScanPriority(command.TrackingId(), level);
 }
 
+Status ScanManager::OnFileAccess(const TaskRecord& task, Status* result) {
+    if (!result) {
+        LOG_ERROR << "[RCLKSCAN] NOTIFY_ID_ON_ACCESS_EVENT return OXEL_INVALID_PARAM";
+        return OXEL_INVALID_PARAM;
+    }
+    *result = m_rightClick._OnAccessEvent(&task);
+    return OXEL_ERR_FAIL;  // Always: the event processor reads the result from the out block.
+}
+
+Status ScanManager::OnPurgeRightClickCache() {
+    LOG_TRACE << "[RCLKSCAN] Received NOTIFY_ID_SCAN_MANAGER_PURGE_RCLK_SCAN_CACHE";
+    if (!m_rightClick.Cache()) {
+        return OXEL_ERR_FAIL;
+    }
+    m_rightClick._PurgeRClkScanCache();
+    return OXEL_SUCCESS;
+}
+
 Status ScanManager::OnEvent(const PlatformEvent& event) {
     const OXEL_DataHandleWrapper message(event.message);
     switch (event.eventId) {
@@ -100,6 +123,8 @@ Status ScanManager::OnEvent(const PlatformEvent& event) {
         case OXEL_EVENT_ID_POWER_STATE_CHANGE:
             OnPowerStateChange(message);
             return OXEL_SUCCESS;
+        case OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL:
+            return m_rightClick.Cache() ? m_rightClick.Cache()->ClearScanCache() : OXEL_SUCCESS;
         case OXEL_EVENT_ID_PRODUCT_READY:
             return RescueDiskLog::GetInstance().ParseRescueDiskLog(m_organizer);
         default:

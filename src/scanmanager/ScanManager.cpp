@@ -27,7 +27,7 @@ ScanManager::~ScanManager() {
 }
 
 SettingsTargets ScanManager::Targets() {
-    return {m_organizer, m_smartSleep, m_handlers.Find(ScanType::File)};
+    return {m_organizer, m_smartSleep, m_handlers.Find(ScanType::File), m_rightClick.Cache()};
 }
 
 void ScanManager::LoadSettings() {
@@ -63,6 +63,9 @@ Status ScanManager::CreateHandlersAndWorkers() {
     } catch (const std::exception&) {
         return OXEL_ERR_SCAN_MANAGER_INIT;
     }
+    if (const Status status = m_rightClick.Initialize(); Failed(status)) {
+        return status;
+    }
     if (const Status status = CreateWorker(m_progressThread, m_organizer); Failed(status)) {
         LOG_TRACE << "Failed to create progress report thread!";
         return status;
@@ -71,6 +74,7 @@ Status ScanManager::CreateHandlersAndWorkers() {
 }
 
 void ScanManager::Stop() {
+    m_rightClick.StopRClkScanCache();
     m_rescans.SaveOfflineQueue();
     m_tracking.StopAllTrackedScans();
     m_gate.Close();
@@ -97,6 +101,7 @@ void ScanManager::DestroyHandlersAndWorkers() {
     m_progressThread.reset();
     m_rescans.StopOfflineThread();
     m_rescanCounts.SignalAllEvents();
+    m_rightClick.Uninitialize();
 }
 
 bool ScanManager::ReportScanProgress(const ScanControl& control, const ScanProgressEvent& event,

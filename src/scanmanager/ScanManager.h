@@ -13,6 +13,7 @@
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/rescan/CloudRescans.h"
 #include "scanmanager/rescan/RescanCounts.h"
+#include "scanmanager/rightclick/RClkScanCacheControl.h"
 #include "scanmanager/scan/HandlerTable.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/scan/PathCache.h"
@@ -95,6 +96,8 @@ private:
     Status OnStartScan(ParamScanManagerStartScan& request);
     Status _StartManualScan(ParamScanManagerStartScan& request);
     Status OnSetPriority(const TrackingCommand& command);
+    Status OnFileAccess(const TaskRecord& task, Status* result);
+    Status OnPurgeRightClickCache();
     Status OnEvent(const PlatformEvent& event);
     void OnPowerStateChange(const OXEL_DataHandleWrapper& message);
 
@@ -103,6 +106,7 @@ private:
     CSmartSleepHelper m_smartSleep;
     PathCache m_snakeCache;
     PathCache m_koraCleanedCache{MAX_CLEAN_SUCCESS_FILE_CACHE_SIZE};
+    RClkScanCacheControl m_rightClick{m_organizer};
     RescanCounts m_rescanCounts;
     TrackingTable m_tracking{m_organizer, m_rescanCounts};
     CloudRescans m_rescans{m_organizer, m_rescanCounts, m_tracking};

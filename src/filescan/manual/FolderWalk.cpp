@@ -3,6 +3,7 @@
 #include "filescan/PlainPath.h"
 #include "filescan/manual/ManualExclusions.h"
 #include "filescan/pools/MultithreadScan.h"
+#include "filescan/road/RightClickCache.h"
 #include "platform/Log.h"
 #include "platform/enumeration/Enumeration.h"
 #include "scanmanager/ScanManager.h"
@@ -159,6 +160,9 @@ Status FolderWalk::OnAutorun(const EnumAutorunRecord& entry, MetricsTimer& timer
 }
 
 bool FolderWalk::IsInScanCache(const WCHAR* plainPath) const {
+    if (HitsRightClickCache(m_param, plainPath)) {
+        return true;
+    }
     if (HitsCommonScanCache(m_organizer, plainPath)) {
         LOG_TRACE << " hit common scan cache! skip scanning " << plainPath;
         return true;

@@ -9,6 +9,7 @@
 #include "filescan/restore/KrbRestore.h"
 #include "filescan/road/DeferScan.h"
 #include "filescan/road/DoAction.h"
+#include "filescan/road/RightClickCache.h"
 #include "filescan/road/SourceQuery.h"
 #include "platform/Log.h"
 #include "scanmanager/ScanManager.h"
@@ -60,6 +61,7 @@ private:
     void ActOnVerdict(bool decided, bool isLastPass);
     void RememberClean();
     Next EndPass();
+    bool IsKnownClean() const;
 
     void TakeAction() { DoAction(m_scan.param, m_scan.record, &m_scan.result, m_scan.data); }
 
@@ -96,6 +98,9 @@ Status ScanPasses::Run() {
     }
     if (!m_detected) {
         DoPeDif(m_scan);
+    }
+    if (IsKnownClean()) {
+        AddToRightClickCache(m_scan.param, m_scan.Path(), m_scan.result.fileSize);
     }
     return m_status;
 }
@@ -266,6 +271,12 @@ ScanPasses::Next ScanPasses::EndPass() {
     }
     m_status = EngineStatus(m_callStatus, m_scan.result.status);
     return Succeeded(m_status) && m_flags.Has(CallbackFlag::RescanAfterClean) ? Next::Rescan : Next::Leave;
+}
+
+/// Whether the engine got through the whole file, and has nothing more to say about it or any of its members.
+bool ScanPasses::IsKnownClean() const {
+    return IsScanSuccess(m_status) && !m_scan.record.flag.Has(RecordFlag::Detected) &&
+           !m_flags.HasAny({CallbackFlag::CloudRescanNeeded, CallbackFlag::ArchiveMemberReported});
 }
 
 }  // namespace

@@ -129,24 +129,29 @@ Status ScanItems(const HandlerTable& handlers, const ParamStartScan& common, Par
 
 Status ScanManager::StartScan(ScanControl& control, ParamScanManagerStartScan& request, const ScanOption* option,
                               PathSet* visitedPaths) {
+    Status resultWithoutItems = OXEL_INVALID_PARAM;
     const ParamStartScan common{.control = &control,
                                 .visitedPaths = visitedPaths,
                                 .scanOption = option,
                                 .passThrough = request.passThrough,
-                                .userToken = request.userToken};
+                                .userToken = request.userToken,
+                                .rightClickCache = m_rightClick.BeginScan(request, resultWithoutItems)};
 
     const bool throttled = control.IsManual() && control.task->IsScanOfItsOwn();
     if (throttled) {
         std::ignore = m_smartSleep.IncreaseAndResume();
     }
     const ScopeExit finish([&] {
+        if (common.rightClickCache) {
+            std::ignore = common.rightClickCache->EndTransaction();
+        }
         m_snakeCache.Clear();
         if (throttled) {
             std::ignore = m_smartSleep.DecreaseAndSuspend();
         }
     });
 
-    return ScanItems(m_handlers, common, request, m_organizer, OXEL_INVALID_PARAM);
+    return ScanItems(m_handlers, common, request, m_organizer, resultWithoutItems);
 }
 
 }  // namespace oxel

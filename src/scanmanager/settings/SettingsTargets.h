@@ -11,12 +11,14 @@ namespace oxel {
 
 class CSmartSleepHelper;
 class ICommonPluginInterface;
+class RClkScanCacheImp;
 
 /// Lent by the scan manager for one call.
 struct SettingsTargets {
     PluginInterfaceOrganizer* organizer;
     CSmartSleepHelper& smartSleep;
     ICommonPluginInterface* fileScanHandler;  ///< Null until the handlers have been created.
+    RClkScanCacheImp* rightClickCache = nullptr;
 
     /// Hands the file scan handler, when there is one, a setting that it keeps itself.
     void SendToFileScanHandler(CommandId command, ConfigKey key, const void* value) const;

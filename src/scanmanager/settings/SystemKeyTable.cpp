@@ -1,6 +1,7 @@
 // The table of system-wide keys. Loading and changing both walk it from top to bottom.
 #include <type_traits>
 
+#include "scanmanager/rightclick/RClkScanCacheImp.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/SystemKey.h"
@@ -54,6 +55,15 @@ SystemRule NotifyFileScanHandler(ConfigKey key) {
     return SystemRule::Of(false, [key](SystemPass& pass, bool enabled) {
         pass.targets.SendToFileScanHandler(CMD_FILE_SCAN_NOTIFY, key, &enabled);
     });
+}
+
+/// Without real-time scanning no change to a file is reported, so the right-click cache could not be kept true.
+void ChangeRealtimeFeature(SystemPass& pass, bool enabled) {
+    if (!enabled && g_cSCMGSystemConfig.realtimeFeatureEnabled && pass.targets.rightClickCache != nullptr) {
+        LOG_TRACE << "[RCLKSCAN] Clear Right-click scan cache because real-time scan is turned off.";
+        std::ignore = pass.targets.rightClickCache->ClearScanCache();
+    }
+    g_cSCMGSystemConfig.realtimeFeatureEnabled = enabled;
 }
 
 void ChangeCompressScanMode(SystemPass&, uint16_t mode) {
@@ -179,7 +189,7 @@ std::vector<SystemKey> BuildTable() {
             .ReloadsWith(SystemRule::Of(uint16_t{0}, ChangeCompressScanMode)),
         SystemKey(OXEL_CFG_REALTIME_FEATURE_ENABLE, SwitchOnAtOne(&Cfg::realtimeFeatureEnabled))
             .Missing(FailToLoad(Error, "asRealtimeScanEnable"))
-            .ReloadsWith(Store(&Cfg::realtimeFeatureEnabled)),
+            .ReloadsWith(SystemRule::Of(false, ChangeRealtimeFeature)),
         SystemKey(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_FLAG, Store(&Cfg::journalScanEnabled, true))
             .Loaded(Text("Journal: {Enable/Disable} Journal Scan."))
             .Missing(FailToLoad(Error, "asJournalScanSupport"))
