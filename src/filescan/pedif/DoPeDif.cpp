@@ -87,6 +87,8 @@ void PeDifFlow::ActOnFinding() {
     }
     if (!restored) {
         DoAction(m_scan.param, m_scan.record, nullptr, m_scan.data);
+        // For the caches and the change journal, which would take the file for clean and have later scans skip it.
+        m_scan.record.flag.Set(RecordFlag::Detected);
     }
     AnswerAccess();
     stopwatch.Lap("Krb action time: ");

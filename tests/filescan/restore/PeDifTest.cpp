@@ -56,7 +56,6 @@ protected:
         AddFile(PROGRAM, "abc");
         MakeFile(WRITER);
         KeepVersions({"a"});
-        create_directories(HostPathOf(TEMP_FOLDER));
         Engine().Mark(".exe", {.fileType = 7});
         Config().Set(OXEL_CFG_SCMGR_FLAG_2810006, true);
         Config().Set(OXEL_CFG_SCMGR_FLAG_2810007, true);
@@ -223,6 +222,26 @@ TEST_F(PeDif, FindingPassesWhenItIsListedOrAnythingFails) {
         EXPECT_EQ(Action(actions - 1).action, ActionCode{11});
         EXPECT_EQ(ContentOf(PROGRAM), "abc");
     }
+}
+
+TEST_F(PeDif, FindingIsNotCachedAsClean) {
+    Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U);
+    ActionManager().Decide(ActionCode::LogOnly);
+    StartModule();
+    const auto rightClickTwice = [] {
+        for (int scan = 0; scan < 2; ++scan) {
+            ScanTask task = ScanTask::ManualPath(PROGRAM);
+            task.request.mode = ManualScanMode::RightClick;
+            EXPECT_TRUE(Succeeded(Scan(task)));
+        }
+    };
+
+    rightClickTwice();
+    EXPECT_EQ(Comparisons(), 2u);
+
+    m_results.clear();
+    rightClickTwice();
+    EXPECT_EQ(Comparisons(), 3u);
 }
 
 TEST_F(PeDif, WriterIsDetectedTooUnlessItMayBeASystemFile) {
