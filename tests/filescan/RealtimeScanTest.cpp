@@ -1,6 +1,7 @@
 // The scan of one real-time file: what the engine is asked, and what the requester is told.
 #include "platform/abi/SystemInfo.h"
 #include "standin/kit/Etw.h"
+#include "standin/kit/Metrics.h"
 #include "standin/windows/Drives.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
@@ -251,6 +252,25 @@ TEST_F(RealtimeScan, HandleIsScannedAsTheRequesterUntilTheCleanLimit) {
     ASSERT_EQ(ActionManager().Actions().Size(), 3u);
     EXPECT_EQ(ActionManager().Actions().At(2).record.result.nPreviousActionResult, Status{0xE0FF0016});
     EXPECT_EQ(ActionManager().Actions().At(2).action, ActionCode::Delete);
+}
+
+TEST_F(RealtimeScan, EachScanIsCountedByWhereTheFileLiesAndHowItWent) {
+    standin::EnableMetrics(true);
+    Engine().Mark("skipped", {.status = Status{0xA00F0002}});
+    Engine().Mark("broken", {.callFailure = OXEL_ERR_FAIL});
+    StartModule();
+    for (const auto* path : {TEXT("C:\\clean"), TEXT("C:\\skipped"), TEXT("C:\\broken")}) {
+        std::ignore = Scan(ScanTask::RealtimeFile(path));
+    }
+    ScanTask remote = ScanTask::RealtimeFile(CLEAN_FILE);
+    remote.access.deviceType = DeviceType::Network;
+    EXPECT_EQ(Scan(remote), OXEL_SUCCESS);
+    UnloadModule();
+
+    auto metrics = standin::AccumulatedMetrics();
+    EXPECT_EQ(metrics["RealtimeScanFileSuccess"].count, 2u);
+    EXPECT_EQ(metrics["RealtimeScanFileOtherFail"].count, 1u);
+    EXPECT_EQ(metrics["RealtimeScanRemoteFileSuccess"].count, 1u);
 }
 
 using FileEngineContextTest = RealtimeScan;

@@ -12,7 +12,6 @@
 
 namespace oxel {
 
-class MultiThreadIoContext;
 class RClkScanCacheImp;
 struct ScanOption;
 
@@ -57,9 +56,6 @@ struct ParamStartScan {
     std::uint16_t progressBase = 0;
     std::uint16_t progressSpan = 0;
     bool inSnaregateFolder = false;
-    DWORD requesterProcessId = 0;  ///< On an App-V drive, the ids of the Office service.
-    DWORD requesterThreadId = 0;
-    MultiThreadIoContext* multiThreadContext = nullptr;
 };
 
 /// Holds the six interfaces that a handler is lent, in the order of their acquisition.
