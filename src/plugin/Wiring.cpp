@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "filescan/FileScanHandler.h"
+#include "filescan/journal/JournalScanManager.h"
 #include "scanmanager/ScanManager.h"
 
 namespace oxel {
@@ -17,6 +18,7 @@ void AddHandler(ScanManager& manager, ScanType type) {
 }  // namespace
 
 void Wire(ScanManager& manager) {
+    manager.Journal().SetFactory([](JournalPolicy policy) { return std::make_shared<JournalScanManager>(policy); });
     AddHandler<FileScanHandler>(manager, ScanType::File);
 }
 

@@ -83,6 +83,8 @@ void ScanManager::Stop() {
 Status ScanManager::Uninitialize() {
     std::ignore = QvMetricsScanManager::Flush();
     RefuseCommandsAndWait();
+    m_journal.WriteJournalTimestamps();
+    m_journal.DeleteJournalPurgeTimer();
     DestroyHandlersAndWorkers();
     QvdalProvider(m_organizer).UninitializeLibrary();
     return OXEL_ERR_SCAN_MANAGER_INIT;  // Always; no caller looks at it.

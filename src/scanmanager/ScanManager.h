@@ -9,6 +9,7 @@
 #include "platform/abi/ScanManagerCommands.h"
 #include "scanmanager/CommandGate.h"
 #include "scanmanager/ICommonPluginInterface.h"
+#include "scanmanager/journal/JournalControl.h"
 #include "scanmanager/manual/TrackingTable.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/rescan/CloudRescans.h"
@@ -77,6 +78,7 @@ public:
 
     PluginInterfaceOrganizer* Organizer() const { return m_organizer; }
     CSmartSleepHelper& SmartSleep() { return m_smartSleep; }
+    JournalControl& Journal() { return m_journal; }
 
     /// The files that the engine has cleaned.
     PathCache& KoraCleanedCache() { return m_koraCleanedCache; }
@@ -107,6 +109,7 @@ private:
     PathCache m_snakeCache;
     PathCache m_koraCleanedCache{MAX_CLEAN_SUCCESS_FILE_CACHE_SIZE};
     RClkScanCacheControl m_rightClick{m_organizer};
+    JournalControl m_journal;
     RescanCounts m_rescanCounts;
     TrackingTable m_tracking{m_organizer, m_rescanCounts};
     CloudRescans m_rescans{m_organizer, m_rescanCounts, m_tracking};

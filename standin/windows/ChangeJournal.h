@@ -16,7 +16,7 @@ namespace oxel::standin {
 
 struct JournalRecord {
     USN usn = 0;
-    std::uint64_t fileId = 0;  ///< The inode number, which is also what `GetFileInformationByHandle` gives.
+    std::uint64_t fileId = 0;  ///< As a rule the inode number, which `GetFileInformationByHandle` gives too.
     std::uint64_t parentId = 0;
     std::int64_t time = 0;  ///< As a FILETIME.
     DWORD reason = 0;
@@ -35,9 +35,6 @@ class ChangeJournal {
 public:
     virtual ~ChangeJournal() = default;
 
-    /// Called before each query: the moment to record what has happened since the last one.
-    virtual void CatchUp() {}
-
     /// Nothing while the journal is not active.
     [[nodiscard]] virtual std::optional<JournalRange> Range() const = 0;
 
@@ -48,7 +45,7 @@ public:
     /// The first `limit` records at or after `start`, in order.
     [[nodiscard]] virtual std::vector<JournalRecord> Records(USN start, std::size_t limit) const = 0;
 
-    /// Where the file with this id was seen last.
+    /// Where the file with this id was seen last; nothing when it is known to have left.
     [[nodiscard]] virtual std::optional<std::filesystem::path> PathOf(std::uint64_t fileId) const = 0;
 };
 

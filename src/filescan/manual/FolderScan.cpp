@@ -4,6 +4,7 @@
 
 #include "callbacks/action/ActionManagerCalls.h"
 #include "filescan/FileEngineContext.h"
+#include "filescan/journal/JournalScan.h"
 #include "filescan/manual/DrivePreparation.h"
 #include "filescan/manual/FolderWalk.h"
 #include "filescan/pools/MultithreadScan.h"
@@ -45,6 +46,15 @@ std::unique_ptr<MultithreadScan> StartPool(const ManualFileScanner& scanner, con
     return Succeeded(pool->Init(drive.walker)) ? std::move(pool) : nullptr;
 }
 
+/// Whether every file has had its turn. The last file is asked too, as an enumeration need not pass a stop on.
+bool IsComplete(const WalkOutcome& outcome, const ParamStartScan& param) {
+    const auto ranThrough = [](Status status) {
+        return Succeeded(status) && status != OXEL_ENUM_STOP && status != OXEL_MANUAL_SCAN_STOPPED;
+    };
+    return ranThrough(outcome.enumeration) && ranThrough(outcome.pool.read) && ranThrough(outcome.pool.scan) &&
+           param.lastObjectStatus != OXEL_MANUAL_SCAN_STOPPED;
+}
+
 WalkOutcome WalkTarget(PluginInterfaceOrganizer* organizer, const ManualFileScanner& scanner,
                        const DrivePreparation& drive, const WString& path) {
     const ScanData& item = *scanner.Param().item;
@@ -53,10 +63,15 @@ WalkOutcome WalkTarget(PluginInterfaceOrganizer* organizer, const ManualFileScan
 
     const std::unique_ptr<MultithreadScan> pool = StartPool(scanner, drive);
     FolderWalk walk(organizer, scanner, pool.get());
-    WalkOutcome outcome{.enumeration =
-                            walk.EnumerateFolder(path, item.file.options.Has(FileScanOption::Recurse), flags)};
+    JournalScan journal(walk, scanner.Param(), path, item.file.options.Has(FileScanOption::Recurse), flags);
+    WalkOutcome outcome{.enumeration = journal.TryEnableJournalScan()};
     if (pool != nullptr) {
         outcome.pool = pool->Drain();
+    }
+    if (journal.UsesJournal() && IsComplete(outcome, scanner.Param())) {
+        LOG_TRACE << "complete FULLSCAN successfully: enum_ret = " << outcome.enumeration
+                  << " ;ret_mt_io = " << outcome.pool.read << " ;ret_mt_scan = " << outcome.pool.scan;
+        journal.RecordPosition();
     }
     return outcome;
 }

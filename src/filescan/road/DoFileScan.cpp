@@ -4,6 +4,7 @@
 
 #include "callbacks/EngineContext.h"
 #include "callbacks/archive/ArchiveLayerTable.h"
+#include "filescan/journal/VirusFiles.h"
 #include "filescan/pedif/DoPeDif.h"
 #include "filescan/realtime/DenyLists.h"
 #include "filescan/restore/KrbRestore.h"
@@ -41,6 +42,7 @@ public:
     ~ScanPasses() { m_scan.data.layerTable = nullptr; }
 
     Status Run();
+    void KeepForNextJournalScan() const;
 
 private:
     enum class Next {
@@ -279,12 +281,30 @@ bool ScanPasses::IsKnownClean() const {
            !m_flags.HasAny({CallbackFlag::CloudRescanNeeded, CallbackFlag::ArchiveMemberReported});
 }
 
+/// A scan from the change journal comes to an unchanged file again only if it is told to.
+void ScanPasses::KeepForNextJournalScan() const {
+    const ScanData& item = *m_scan.param.item;
+    if (!item.flags.Has(ScanItemFlag::JournalScan) || item.locator == nullptr) {
+        return;
+    }
+    const bool removed = Succeeded(m_action.nActionResult) &&
+                         (m_action.nAction == ActionCode::Delete || m_action.nAction == ActionCode::Quarantine);
+    // A scan that is to take no action returns before the engine's own status has been looked at.
+    const bool clean = IsKnownClean() && IsScanSuccess(EngineStatus(m_callStatus, m_scan.result.status));
+    if (!removed && !clean) {
+        AddVirusFile(item.locator, m_scan.Path());
+    }
+}
+
 }  // namespace
 
 Status DoFileScan(FileScan& scan, const ScanRoad& road) {
     scan.SetRealtimeScanFlags(road.inSnaregateFolder);
     SetSourceQuery(scan.param, scan.data);
-    return ScanPasses(scan, road).Run();
+    ScanPasses passes(scan, road);
+    const Status status = passes.Run();
+    passes.KeepForNextJournalScan();
+    return status;
 }
 
 }  // namespace oxel

@@ -74,6 +74,14 @@ private:
     std::optional<DWORD> m_start;
 };
 
+void OfferJournal(ParamScanManagerStartScan& request) {
+    for (ScanData& item : request.Items()) {
+        if (item.type == ScanType::File && !item.flags.Has(ScanItemFlag::NetworkDrive)) {
+            item.flags.Set(ScanItemFlag::JournalScan);
+        }
+    }
+}
+
 /// `param` holds what is the same for all items of the scan.
 Status ScanItem(ScanHandler& handler, ScanData& item, ParamStartScan param, ParamScanManagerStartScan& request,
                 PluginInterfaceOrganizer* organizer) {
@@ -136,6 +144,11 @@ Status ScanManager::StartScan(ScanControl& control, ParamScanManagerStartScan& r
                                 .passThrough = request.passThrough,
                                 .userToken = request.userToken,
                                 .rightClickCache = m_rightClick.BeginScan(request, resultWithoutItems)};
+
+    const JournalUse journal(m_journal, request.mode == ManualScanMode::Full);
+    if (journal && control.IsManual()) {
+        OfferJournal(request);
+    }
 
     const bool throttled = control.IsManual() && control.task->IsScanOfItsOwn();
     if (throttled) {

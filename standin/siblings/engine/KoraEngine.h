@@ -15,6 +15,8 @@ public:
 
     Status CallFunc(CommandId command, void* in, void* out) override;
 
+    [[nodiscard]] const Rules& LoadedRules() const { return m_rules; }
+
 private:
     Status OpenContext(const KoraContextOptions& options, KoraContextReply& reply) const;
     Status ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const;

@@ -114,6 +114,20 @@ Rules::Rules(const std::string& source, const std::string& name) {
     }
 }
 
+std::string Rules::Image() const {
+    std::ostringstream image;
+    YR_STREAM stream{};
+    stream.user_data = &image;
+    stream.write = [](const void* bytes, std::size_t size, std::size_t count, void* out) -> std::size_t {
+        const auto length = static_cast<std::streamsize>(size * count);
+        return static_cast<std::ostringstream*>(out)->write(static_cast<const char*>(bytes), length) ? count : 0;
+    };
+    if (yr_rules_save_stream(m_rules.get(), &stream) != ERROR_SUCCESS) {
+        throw std::bad_alloc();
+    }
+    return image.str();
+}
+
 Match Rules::Scan(ByteView bytes) const {
     thread_local ThreadScanner threadScanner;
     YR_SCANNER* scanner = threadScanner.For(m_rules);

@@ -34,6 +34,9 @@ public:
 
     [[nodiscard]] Match Scan(ByteView bytes) const;
 
+    /// The compiled form: it changes with the rules, and with any file that they include.
+    [[nodiscard]] std::string Image() const;
+
 private:
     Rules(const std::string& source, const std::string& name);
 

@@ -83,9 +83,6 @@ DWORD DeleteJournal(const File& volume, Exchange& exchange) {
 }
 
 DWORD QueryJournal(const File& volume, Exchange& exchange) {
-    if (ChangeJournal* journal = JournalOf(volume)) {
-        journal->CatchUp();
-    }
     const std::optional<JournalRange> range = RangeOf(volume);
     if (!range) {
         return ERROR_JOURNAL_NOT_ACTIVE;

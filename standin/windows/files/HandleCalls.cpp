@@ -47,14 +47,10 @@ HANDLE OpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD s
     }
     // The host cannot open by inode number; only the journal, which hands the ids out, knows their paths.
     const Drive* drive = hint->path.drive;
-    const auto inode = static_cast<std::uint64_t>(id->FileId.QuadPart);
-    const auto known = drive && drive->journal ? drive->journal->PathOf(inode) : std::nullopt;
+    const auto fileId = static_cast<std::uint64_t>(id->FileId.QuadPart);
+    const auto known = drive && drive->journal ? drive->journal->PathOf(fileId) : std::nullopt;
     if (known && known->native().starts_with(drive->root + '/')) {
-        HostPath path{drive, known->native()};
-        const std::optional<FileFacts> facts = FactsOf(path);
-        if (facts && facts->id.inode == inode) {
-            return HandleFor(OpenFile(std::move(path), {access, share, OPEN_EXISTING, flags}));
-        }
+        return HandleFor(OpenFile(HostPath{drive, known->native()}, {access, share, OPEN_EXISTING, flags}));
     }
     return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
 }

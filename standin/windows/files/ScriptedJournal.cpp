@@ -13,8 +13,12 @@ namespace {
 
 constexpr USN USN_STEP = 0x60;  // Numbers are offsets into the journal; no caller may count on their being dense.
 
+std::optional<FileFacts> FindHostFile(const std::filesystem::path& file) {
+    return FactsOf(Descriptor(open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
+}
+
 FileFacts FactsOfHostFile(const std::filesystem::path& file) {
-    const std::optional<FileFacts> facts = FactsOf(Descriptor(open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
+    const std::optional<FileFacts> facts = FindHostFile(file);
     if (!facts) {
         throw std::invalid_argument("no such file: " + file.native());
     }
@@ -77,7 +81,8 @@ std::vector<JournalRecord> ScriptedJournal::Records(USN start, std::size_t limit
 std::optional<std::filesystem::path> ScriptedJournal::PathOf(std::uint64_t fileId) const {
     const std::scoped_lock lock(m_mutex);
     const auto found = m_paths.find(fileId);
-    return found == m_paths.end() ? std::nullopt : std::optional(found->second);
+    const auto facts = found == m_paths.end() ? std::nullopt : FindHostFile(found->second);
+    return facts && facts->id.inode == fileId ? std::optional(found->second) : std::nullopt;
 }
 
 }  // namespace oxel::standin

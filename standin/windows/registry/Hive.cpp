@@ -107,6 +107,13 @@ LSTATUS ReadHive(const HiveAction& action) {
     return hive ? action(*hive) : ERROR_BADDB;
 }
 
+void DiscardHiveIfDamaged() {
+    if (const fs::path folder = StateFolder(); !Load(folder)) {
+        std::error_code ignored;
+        fs::remove(folder / HIVE_FILE, ignored);
+    }
+}
+
 LSTATUS ChangeHive(const HiveAction& action) {
     const fs::path path = StateFolder();
     const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -27,6 +27,9 @@ using HiveAction = std::function<LSTATUS(Hive&)>;
 /// Gives the action the present content. Without a state folder, that is the root alone.
 LSTATUS ReadHive(const HiveAction& action);
 
+/// For a machine whose registry holds nothing that cannot be made again. A damaged one otherwise refuses every call.
+void DiscardHiveIfDamaged();
+
 /// When the action succeeds, replaces the file atomically with what it has left. Changes take turns.
 LSTATUS ChangeHive(const HiveAction& action);
 

@@ -1,0 +1,336 @@
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "platform/abi/ConfigKeys.h"
+#include "standin/windows/Clock.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/ScriptedJournal.h"
+#include "support/PathListMessage.h"
+#include "support/ScanFixture.h"
+#include "utility/kitCommon/system/RegKey.h"
+
+namespace oxel::test {
+namespace {
+
+using namespace std::chrono_literals;
+using standin::ScopedFault;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using Paths = std::vector<WString>;
+
+const WString ROOT = TEXT("D:\\");
+const WString A = TEXT("D:\\a.txt");
+const WString B = TEXT("D:\\sub\\b.txt");
+const WString C = TEXT("D:\\sub\\c.txt");
+const Paths ALL = {A, B, C};
+constexpr std::string_view OTHER_TRACKING_ID = "99999999-2222-3333-4444-555555555555";
+
+class JournalScan : public ScanFixture {
+protected:
+    JournalScan() {
+        MapD({.journal = m_journal});
+        for (const WString& path : ALL) {
+            AddFile(path);
+        }
+        Engine().Mark("unreadable", {.status = OXEL_KORA_ACCESS_ERR});
+        Engine().Mark("breaks", {.status = OXEL_KORA_BREAK_ERR});
+        Engine().BeforeEachScan([this](const SeenScan& scan) { m_duringScan(scan); });
+    }
+
+    void MapD(standin::DriveOptions options) {
+        std::filesystem::create_directories(TestFolder() / "d");
+        standin::MapDrive('D', TestFolder() / "d", std::move(options));
+    }
+
+    static ScanTask Task(WStringView path = ROOT, std::string_view trackingId = TRACKING_ID) {
+        ScanTask task = ScanTask::ManualPath(path, trackingId);
+        task.request.mode = ManualScanMode::Full;
+        return task;
+    }
+
+    /// The files that one more scan hands to the engine.
+    Paths Scanned(ScanTask task = Task()) {
+        const std::size_t before = Engine().Scans().Size();
+        m_status = Scan(task);
+        const Paths all = Engine().ScannedPaths();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before), all.end()};
+    }
+
+    void StartPastFirstRun() {
+        StartModule();
+        ASSERT_EQ(Scanned(), ALL);
+    }
+
+    USN Change(const WString& path, std::string_view content = "changed") {
+        return m_journal->Append(HostPathOf(MakeFile(path, content)), USN_REASON_DATA_OVERWRITE);
+    }
+
+    void Restart(std::chrono::minutes downTime = 0min) {
+        UnloadModule();
+        standin::AdvanceClock(downTime);
+        StartModule();
+    }
+
+    const std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    std::function<void(const SeenScan&)> m_duringScan = [](const SeenScan&) {};
+    Status m_status{};
+};
+
+TEST_F(JournalScan, AfterTheFirstRunScansEachChangedFileOnce) {
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("D:\\skip")}));
+    StartPastFirstRun();
+    const WString deep = TEXT("D:\\") + WString(200, 'x') + TEXT("\\") + WString(200, 'y');
+    Change(B);
+    Change(deep);
+    Change(B);
+    Change(TEXT("D:\\skip\\deeper\\excluded.txt"));
+    m_journal->Append(HostPathOf(A), USN_REASON_RENAME_OLD_NAME);
+    m_journal->Append(HostPathOf(C), USN_REASON_FILE_DELETE | USN_REASON_CLOSE);
+    m_journal->Append(HostPathOf(TEXT("D:\\sub")), USN_REASON_FILE_CREATE);
+    Change(TEXT("D:\\gone.txt"));
+    std::filesystem::remove(HostPathOf(TEXT("D:\\gone.txt")));
+
+    EXPECT_THAT(Scanned(), ElementsAre(B, deep));
+    EXPECT_EQ(m_status, OXEL_SUCCESS);
+    EXPECT_THAT(Scanned(), IsEmpty());
+    EXPECT_EQ(Scanned(ScanTask::ManualPath(ROOT)), ALL) << "a plain scan has no use for the journal";
+}
+
+TEST_F(JournalScan, AFileThatChangesDuringAScanIsScannedByTheNext) {
+    StartModule();
+    m_duringScan = [&](const SeenScan& scan) {
+        if (scan.path.ends_with(B)) {
+            Change(A);
+        }
+    };
+    ASSERT_EQ(Scanned(), ALL);
+    Change(B);
+    EXPECT_THAT(Scanned(), ElementsAre(A, B));
+    EXPECT_THAT(Scanned(), ElementsAre(A));
+}
+
+TEST_F(JournalScan, InfectedAndUnscannedFilesAreRescannedUntilResolved) {
+    ActionManager().Decide(ActionCode::Pass);
+    StartPastFirstRun();
+    Change(B, MARKER);
+    Change(C, "unreadable");
+    Change(A);
+    ASSERT_THAT(Scanned(), ElementsAre(B, C, A));
+
+    Change(B, MARKER);
+    EXPECT_THAT(Scanned(Task(TEXT("\\\\?\\D:"))), ElementsAre(B, C)) << "once each, however the root is spelt";
+    MakeFile(B, "clean");
+    MakeFile(C, "clean");
+    EXPECT_THAT(Scanned(), ElementsAre(B, C));
+    EXPECT_THAT(Scanned(), IsEmpty());
+}
+
+TEST_F(JournalScan, AChangedFileThatCannotBeLookedUpIsTriedAgain) {
+    StartPastFirstRun();
+    Change(B);
+    {
+        const ScopedFault fault("FindFirstFileW", ERROR_ACCESS_DENIED, {.subject = B});
+        EXPECT_THAT(Scanned(), IsEmpty());
+    }
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+}
+
+TEST_F(JournalScan, AFailedReadFailsTheScanAndKeepsThePosition) {
+    StartPastFirstRun();
+    Change(B);
+    {
+        const ScopedFault fault("FSCTL_READ_USN_JOURNAL", ERROR_NOT_READY);
+        EXPECT_THAT(Scanned(), IsEmpty());
+        EXPECT_EQ(m_status, OXEL_ERR_FAIL);
+    }
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+}
+
+TEST_F(JournalScan, PurgedRecordsRestartTheReadAtTheOldestOne) {
+    StartPastFirstRun();
+    Change(A);
+    m_journal->Purge(Change(B));
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+    EXPECT_EQ(m_status, OXEL_SUCCESS);
+    EXPECT_TRUE(Log().Contains("This might lead virus leak."));
+}
+
+TEST_F(JournalScan, AnEngineBreakKeepsThePosition) {
+    StartPastFirstRun();
+    Change(A, "breaks");
+    Change(B);
+    EXPECT_THAT(Scanned(), ElementsAre(A));
+    EXPECT_EQ(m_status, OXEL_MANUAL_SCAN_STOPPED);
+    MakeFile(A, "clean");
+    EXPECT_THAT(Scanned(), ElementsAre(A, B));
+}
+
+class StoppedJournalScan : public JournalScan, public testing::WithParamInterface<bool> {};
+INSTANTIATE_TEST_SUITE_P(WithPool, StoppedJournalScan, testing::Bool());
+
+TEST_P(StoppedJournalScan, LosesNothing) {
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_ENABLE, GetParam());
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_THREAD_NUMBER, std::uint32_t{1});
+    const auto stopAtFirstFile = [&] {
+        m_duringScan = [](const SeenScan&) { std::ignore = StopScan(); };
+        EXPECT_EQ(Scanned().size(), 1U);
+        EXPECT_EQ(m_status, OXEL_MANUAL_SCAN_STOPPED);
+        m_duringScan = [](const SeenScan&) {};
+    };
+    StartModule();
+
+    stopAtFirstFile();
+    EXPECT_THAT(Scanned(), UnorderedElementsAre(A, B, C)) << "the first run is yet to be made";
+
+    Change(A, "unreadable");
+    Change(B, "unreadable");
+    stopAtFirstFile();
+    EXPECT_THAT(Scanned(), UnorderedElementsAre(A, B)) << "the records are read again";
+
+    stopAtFirstFile();
+    EXPECT_THAT(Scanned(), UnorderedElementsAre(A, B)) << "the unresolved files are still known";
+}
+
+TEST_F(JournalScan, LessThanAWholeDriveIsScannedInFullAndMovesNoPosition) {
+    StartModule();
+    EXPECT_THAT(Scanned(Task(TEXT("D:\\sub"))), ElementsAre(B, C));
+    EXPECT_EQ(Scanned(), ALL);
+
+    Change(B);
+    EXPECT_THAT(Scanned(Task(TEXT("D:\\sub"))), ElementsAre(B, C));
+    ScanTask flat = Task();
+    flat.Item().file.options = {};
+    EXPECT_THAT(Scanned(std::move(flat)), ElementsAre(A));
+    ScanTask narrowed = Task();
+    SetFieldText(narrowed.Item().file.wszWildCard, WStringView(TEXT("c.*")));
+    EXPECT_THAT(Scanned(std::move(narrowed)), ElementsAre(C));
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+}
+
+TEST_F(JournalScan, WithoutAUsableJournalEveryScanIsAFullOne) {
+    StartPastFirstRun();
+    m_journal->Delete();
+    m_journal->Create();
+    EXPECT_EQ(Scanned(), ALL) << "another journal";
+    EXPECT_THAT(Scanned(), IsEmpty());
+
+    const std::size_t walks = Enumeration().Requests().Size();
+    Scanned(Task(standin::VolumeGuidPathOf('D') + TEXT("\\")));
+    EXPECT_EQ(Enumeration().Requests().Size(), walks + 1) << "no drive letter";
+
+    ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_FLAG, false);
+    EXPECT_EQ(Scanned(), ALL) << "switched off";
+    ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_FLAG, true);
+
+    MapD({.fileSystem = TEXT("FAT32"), .journal = m_journal});
+    EXPECT_EQ(Scanned(), ALL) << "not NTFS";
+
+    MapD({.journal = m_journal});
+    m_journal->Delete();
+    EXPECT_EQ(Scanned(), ALL) << "no journal";
+    EXPECT_EQ(Scanned(), ALL);
+    EXPECT_FALSE(m_journal->Range());
+}
+
+TEST_F(JournalScan, CreatesAMissingJournalAndDeletesItAgainWhenSoConfigured) {
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_ACTIVATE, true);
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_DEACTIVATE, true);
+    m_journal->Delete();
+    const ScopedFault beingDeleted("FSCTL_QUERY_USN_JOURNAL", ERROR_JOURNAL_DELETE_IN_PROGRESS, {.times = 1});
+    StartPastFirstRun();
+    EXPECT_THAT(Scanned(), IsEmpty());
+    UnloadModule();
+    EXPECT_FALSE(m_journal->Range());
+}
+
+TEST_F(JournalScan, ATestPathStandsInForTheFirstRun) {
+    Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, WString(TEXT("D:\\sub")));
+    StartModule();
+    EXPECT_THAT(Scanned(), ElementsAre(B, C));
+    EXPECT_THAT(Scanned(), IsEmpty());
+}
+
+TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
+    const standin::ScopedClockSpeed frozen(0);
+    StartPastFirstRun();
+    Change(B);
+    Restart(60min);
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+
+    Restart(61min);
+    EXPECT_EQ(Scanned(), ALL);
+    EXPECT_TRUE(Log().Contains("Journal: exceed related timeout period."));
+
+    Restart();
+    Restart();
+    EXPECT_EQ(Scanned(), ALL) << "a run without a journal scan leaves no time stamps";
+
+    UnloadModule();
+    RegKey product;
+    ASSERT_EQ(product.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan\\D"), KEY_READ), 0);
+    std::uint64_t position = 0;
+    EXPECT_EQ(product.QueryQWORDValue(position, TEXT("NextStartUsn")), 0);
+    EXPECT_EQ(position, static_cast<std::uint64_t>(m_journal->Range()->next));
+
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_SUPPORT_REBOOT_FLAG, false);
+    StartModule();
+    EXPECT_EQ(Scanned(), ALL);
+}
+
+TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
+    const standin::ScopedClockSpeed frozen(0);
+    StartPastFirstRun();
+    for (int scan = 0; scan < 2; ++scan) {
+        standin::AdvanceClock(40min);
+        EXPECT_THAT(Scanned(), IsEmpty());
+    }
+    standin::AdvanceClock(60min);
+    ASSERT_TRUE(Log().WaitFor("Journal: Free Journal scan object in timer side!"));
+    EXPECT_EQ(Scanned(), ALL);
+}
+
+TEST_F(JournalScan, AnAbsoluteTimeOutRunsFromTheFirstScanButSparesOneThatIsRunning) {
+    Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, true);
+    const standin::ScopedClockSpeed frozen(0);
+    StartPastFirstRun();
+    standin::AdvanceClock(40min);
+    EXPECT_THAT(Scanned(), IsEmpty());
+
+    Change(B);
+    m_duringScan = [&](const SeenScan&) {
+        standin::AdvanceClock(20min);
+        EXPECT_TRUE(Log().WaitFor("Journal: Journal scan in progress!"));
+    };
+    EXPECT_THAT(Scanned(), ElementsAre(B));
+    EXPECT_THAT(Scanned(), IsEmpty());
+}
+
+TEST_F(JournalScan, AScanThatEndsLeavesTheJournalToOneThatOverlapsIt) {
+    Checkpoint atFirstItem;
+    ScriptHandler(ScanType::Boot, [&](ParamStartScan&) {
+        atFirstItem.Pass();
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+    ScanTask slow = ScanTask::Manual(ScanType::Boot, OTHER_TRACKING_ID);
+    slow.AddPath(ROOT);
+    slow.request.mode = ManualScanMode::Full;
+    BackgroundScan running(slow);
+    ASSERT_TRUE(atFirstItem.WaitForArrival());
+
+    EXPECT_EQ(Scanned(), ALL);
+    Change(B);
+    atFirstItem.Open();
+    EXPECT_EQ(running.Result(), OXEL_SUCCESS);
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(A, B, C, B));
+    EXPECT_FALSE(Log().Contains("Journal: Timer handle shall be NULL!"));
+}
+
+}  // namespace
+}  // namespace oxel::test
