@@ -65,9 +65,10 @@ std::variant<Options, ExitStatus> ParseCommandLine(int argc, char** argv) {
     app.footer("Exit status: 0 all scanned and clean, 1 something found, 2 something not scanned, or a usage error.");
     app.require_subcommand(1);
 
-    AddCommand(app, options, "scan", "A manual scan of files and folders", RunScan)
-        .add_option("PATH", options.operands, "Links are followed here, but not inside a folder")
-        ->required();
+    CLI::App& scan = AddCommand(app, options, "scan", "A manual scan of files and folders", RunScan);
+    scan.add_option("PATH", options.operands, "Links are followed here, but not inside a folder")->required();
+    scan.add_flag("--incremental", options.incremental,
+                  "Of one folder: only what has changed since its last such scan");
     AddCommand(app, options, "access", "A real-time request for each file: prints allowed or blocked", RunAccess)
         .add_option("FILE", options.operands)
         ->required();
@@ -76,6 +77,9 @@ std::variant<Options, ExitStatus> ParseCommandLine(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? ExitStatus::Clean : ExitStatus::Incomplete;
+    }
+    if (options.incremental) {
+        options.command = RunIncrementalScan;
     }
     return options;
 }

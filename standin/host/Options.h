@@ -31,6 +31,7 @@ struct Options {
     std::uint32_t threads = 1;
     std::uint32_t logLevel = 0;
     bool json = false;
+    bool incremental = false;
 };
 
 /// Gives an exit status instead when it has printed help, or what is wrong with the command line.

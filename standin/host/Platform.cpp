@@ -60,9 +60,28 @@ Platform::Platform(const Options& options, ScanListener& listener)
       m_enumerator(listener),
       m_reports(listener) {
     SetLogLevel(options.logLevel);
-    ApplySettings(options, m_quarantineFolder, m_config);
+    if (options.incremental) {
+        MountIncrementalDrive(options);  // first, since the exclusions name paths on it
+    }
+    const std::string settings = ApplySettings(options, m_quarantineFolder, m_config);
+    if (m_incrementalDrive) {
+        m_incrementalDrive->Resume(settings + m_engine.LoadedRules().Image());
+    }
     RegisterSiblings();
     m_module.emplace(m_organizer);
+}
+
+void Platform::MountIncrementalDrive(const Options& options) {
+    const Target folder = ResolveTarget(options.operands.front());
+    if (!folder.problem.empty()) {
+        throw std::runtime_error(folder.given + ": " + folder.problem);
+    }
+    if (!folder.isFolder || options.operands.size() != 1) {
+        throw std::invalid_argument("--incremental takes exactly one folder");
+    }
+    StartMachine(IncrementalDrive::MachineFolderOf(folder, options.stateFolder));
+    m_incrementalDrive.emplace(folder);
+    RecordInstallation();  // again, should a damaged registry have been discarded
 }
 
 void Platform::RegisterSiblings() {

@@ -1,6 +1,7 @@
 // The platform around the module: the siblings, wired to the organizer and set up as the options say.
 #pragma once
 
+#include "standin/host/IncrementalDrive.h"
 #include "standin/host/Module.h"
 #include "standin/host/Options.h"
 #include "standin/siblings/ConfigService.h"
@@ -27,6 +28,8 @@ public:
 
     ManualScanFlow& Manual() { return m_manualFlow; }
     RealtimeFlow& Realtime() { return m_realtimeFlow; }
+    /// Only when the options ask for an incremental scan.
+    IncrementalDrive& Incremental() { return m_incrementalDrive.value(); }
 
 private:
     /// Restores nothing. The module takes its asynchronous road only where a restore engine is installed.
@@ -36,6 +39,7 @@ private:
         }
     };
 
+    void MountIncrementalDrive(const Options& options);
     void RegisterSiblings();
 
     InterfaceOrganizer m_organizer;
@@ -53,6 +57,7 @@ private:
     TaskManager m_tasks{m_organizer};
     ManualScanFlow m_manualFlow{m_organizer};
     RealtimeFlow m_realtimeFlow{m_organizer};
+    std::optional<IncrementalDrive> m_incrementalDrive;
     std::optional<Module> m_module;  // last: it calls the others until it is gone
 };
 

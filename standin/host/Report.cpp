@@ -62,6 +62,7 @@ void Report::OnObjectDone(bool scanned) {
 void Report::OnDetection(const Detection& detection) {
     const std::lock_guard lock(m_mutex);
     ++m_detected;
+    NoteUnresolved(detection.location);
     const std::string name = NameOf(detection.location);
     const std::string member = ToUtf8(detection.member);
     const std::string threat = ToUtf8(detection.name);
@@ -73,6 +74,7 @@ void Report::OnDetection(const Detection& detection) {
 
 void Report::OnFailure(const Failure& failure) {
     const std::lock_guard lock(m_mutex);
+    NoteUnresolved(failure.location);
     PrintError(NameOf(failure.location), ToUtf8(failure.member), failure.status, failure.reason);
 }
 
@@ -123,6 +125,27 @@ ExitStatus Report::Summarize() {
 Report::Tally Report::Counts() const {
     const std::lock_guard lock(m_mutex);
     return {m_scanned, m_unscanned, m_detected, m_errors};
+}
+
+std::set<std::filesystem::path> Report::Unresolved() const {
+    const std::lock_guard lock(m_mutex);
+    return m_unresolved;
+}
+
+bool Report::IsUnresolved(const std::filesystem::path& path) const {
+    const std::lock_guard lock(m_mutex);
+    return m_unresolved.contains(path);
+}
+
+std::string Report::ShownName(WStringView location) const {
+    const std::lock_guard lock(m_mutex);
+    return NameOf(location);
+}
+
+void Report::NoteUnresolved(WStringView location) {
+    if (const std::optional<std::filesystem::path> path = ToHostPath(location)) {
+        m_unresolved.insert(*path);
+    }
 }
 
 std::string Report::NameOf(WStringView location) const {

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,17 @@ public:
     /// The objects that the latest manual scan has handed to the engine, by the module's own count.
     [[nodiscard]] std::uint64_t ProgressCount() const { return m_progressCount; }
 
+    /// The files and folders that a detection or a failure was about.
+    [[nodiscard]] std::set<std::filesystem::path> Unresolved() const;
+    [[nodiscard]] bool IsUnresolved(const std::filesystem::path& path) const;
+
+    /// A Windows path the way the user knows it.
+    [[nodiscard]] std::string ShownName(WStringView location) const;
+
 private:
     // All of these need m_mutex.
     [[nodiscard]] std::string NameOf(WStringView location) const;
+    void NoteUnresolved(WStringView location);
     void PrintError(const std::string& name, const std::string& member, Status status, const std::string& reason);
     void Print(const std::string& line, std::FILE* stream = stdout);
 
@@ -58,6 +68,7 @@ private:
     std::uint64_t m_detected = 0;
     std::uint64_t m_errors = 0;
     std::vector<Target> m_targets;
+    std::set<std::filesystem::path> m_unresolved;
     std::chrono::steady_clock::time_point m_nextProgress;
     bool m_progressShown = false;
 };

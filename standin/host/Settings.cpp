@@ -22,6 +22,9 @@ using PathLists = std::map<ConfigKey, std::vector<WString>>;
 /// Enough that no thread waits for the reader; 16 threads stay within the module's limit of 50.
 constexpr std::uint32_t BUFFERS_PER_THREAD = 3;
 
+/// Some 49 days: the module counts its timer's milliseconds in 32 bits.
+constexpr std::uint32_t LONGEST_JOURNAL_TIMEOUT_MINUTES = UINT32_MAX / 60'000;
+
 /// A pattern without a folder holds in every folder. Otherwise it is a path, seen from the working folder.
 WString ToWindowsPattern(const std::string& pattern) {
     const bool isPath = pattern.find('/') != std::string::npos;
@@ -110,13 +113,30 @@ void Set(const std::string& assignment, ConfigService& config, PathLists& lists)
     }
 }
 
+std::string Describe(const std::vector<std::string>& assignments, const PathLists& lists) {
+    std::string text;
+    for (const std::string& assignment : assignments) {
+        text += assignment + '\0';
+    }
+    for (const auto& [key, entries] : lists) {
+        for (const WString& entry : entries) {
+            text += std::to_string(key) + '=' + ToUtf8(entry) + '\0';
+        }
+    }
+    return text;
+}
+
 }  // namespace
 
-void ApplySettings(const Options& options, const fs::path& quarantineFolder, ConfigService& config) {
+std::string ApplySettings(const Options& options, const fs::path& quarantineFolder, ConfigService& config) {
     if (options.threads > 1) {
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_ENABLE, true);
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_THREAD_NUMBER, options.threads);
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_COUNT, options.threads * BUFFERS_PER_THREAD);
+    }
+
+    if (options.incremental) {
+        config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_TIMEOUT_IN_MINUTE, LONGEST_JOURNAL_TIMEOUT_MINUTES);
     }
 
     PathLists lists;
@@ -136,6 +156,7 @@ void ApplySettings(const Options& options, const fs::path& quarantineFolder, Con
     for (const auto& [key, entries] : lists) {
         config.Set(key, ListMessage(entries));
     }
+    return Describe(options.settings, lists);
 }
 
 }  // namespace oxel::standin

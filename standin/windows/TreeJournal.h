@@ -63,7 +63,7 @@ private:
     const std::filesystem::path m_root;
     mutable std::mutex m_mutex;
     std::optional<JournalRange> m_range;
-    Files m_files;
+    mutable Files m_files;            ///< Loses a file that a reader asks for in vain.
     std::map<USN, Record> m_records;  ///< As of the latest comparison.
     std::unordered_map<std::uint64_t, USN> m_recordOfFile;
 };

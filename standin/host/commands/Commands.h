@@ -20,11 +20,12 @@ struct Session {
 };
 
 void RunScan(Session& session);
+void RunIncrementalScan(Session& session);
 void RunAccess(Session& session);
 
 /// Runs one manual task, which the user may stop. Unless everything in it is accounted for, it reports an error
-/// under `name`.
-void RunManualTask(Session& session, const std::string& name, ScanData item,
+/// under `name`, and gives false.
+bool RunManualTask(Session& session, const std::string& name, ScanData item,
                    ManualScanMode mode = ManualScanMode::Plain);
 
 }  // namespace oxel::standin

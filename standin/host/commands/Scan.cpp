@@ -4,7 +4,7 @@
 
 namespace oxel::standin {
 
-void RunManualTask(Session& session, const std::string& name, ScanData item, ManualScanMode mode) {
+bool RunManualTask(Session& session, const std::string& name, ScanData item, ManualScanMode mode) {
     Report& report = session.report;
     const Report::Tally before = report.Counts();
     Status status = OXEL_MANUAL_SCAN_STOPPED;
@@ -22,7 +22,10 @@ void RunManualTask(Session& session, const std::string& name, ScanData item, Man
         report.Error(name, status, "not fully scanned: the scan failed");
     } else if (after.scanned - before.scanned + unscanned < report.ProgressCount()) {
         report.Error(name, OXEL_ERR_FAIL, "not fully scanned: the engine gave no verdict on some of it");
+    } else {
+        return true;
     }
+    return false;
 }
 
 // One task for each path, because a task returns only the status of its last item.

@@ -188,7 +188,15 @@ std::vector<JournalRecord> TreeJournal::Records(USN start, std::size_t limit) co
 std::optional<fs::path> TreeJournal::PathOf(std::uint64_t fileId) const {
     const std::scoped_lock lock(m_mutex);
     const auto found = m_recordOfFile.find(fileId);
-    return found == m_recordOfFile.end() ? std::nullopt : std::optional<fs::path>(m_records.at(found->second).path);
+    if (found == m_recordOfFile.end()) {
+        return std::nullopt;
+    }
+    const std::string& path = m_records.at(found->second).path;
+    if (struct stat facts{}; lstat(path.c_str(), &facts) != 0) {
+        m_files.erase(path);  // Its folder may be back later, and the file then look as if it had been seen to.
+        return std::nullopt;
+    }
+    return path;
 }
 
 }  // namespace oxel::standin
