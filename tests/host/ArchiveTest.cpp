@@ -62,6 +62,10 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     Write("in/4.exe", "a self-extractor's code" + Pack({{"a", MARKED}}, "zip"));
     Write("in/5.zip", Pack({{"clean", "nothing"}}, "zip") + MARKER);
     Write("in/6.cpio.bz2", Pack({{"a", MARKED}}, "newc", "bzip2"));
+    Write("in/7.tar", Pack({{"a", MARKED}}, "v7tar"));
+    Write("in/8.img.gz", Pack({{"", std::string(4096, '\0') + MARKED}}, "raw", "gzip"));
+    Write("in/9.tar.gz", Pack({{"", Pack({{"clean", ""}}, "ustar") + Pack({{"a", MARKED}}, "ustar")}}, "raw", "gzip"));
+    Write("in/empty.gz", Pack({{"", ""}}, "raw", "gzip"));
     Write("in/clean.zip", Pack({{"clean", "nothing"}}, "zip"));
     Write("in/no-archive", "\x1f\x9d\x90\xff\xff\xff\xff only looks like one");
 
@@ -69,8 +73,8 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     EXPECT_THAT(
         run.Events("detection", {"path", "member"}),
         ElementsAre("in/1.tar.gz | inner.zip/a", "in/1.tar.gz | inner.zip/dir/b", "in/2.tar | a", "in/2.tar | dir/b",
-                    "in/3.7z.xz | 3.7z/a", "in/4.exe | a", "in/5.zip | ", "in/6.cpio.bz2 | a"));
-    EXPECT_EQ(run.Summary(), "8 | 8 | 0");
+                    "in/3.7z.xz | 3.7z/a", "in/4.exe | a", "in/5.zip | ", "in/6.cpio.bz2 | 6.cpio/a", "in/7.tar | a", "in/8.img.gz | 8.img", "in/9.tar.gz | a"));
+    EXPECT_EQ(run.Summary(), "12 | 11 | 0");
 }
 
 TEST_F(HostArchives, TheActionMeetsTheWholeArchiveAndTheScanGoesOn) {

@@ -59,7 +59,7 @@ Fault ContentScan::ScanMembers(ByteView bytes, std::string_view name, ArchiveSig
     bool surelyArchive = signature == ArchiveSignature::Strong;
     const auto weigh = [&](Fault fault) { return fault == Fault::Damaged && !surelyArchive ? Fault::None : fault; };
 
-    Archive archive(bytes, std::string(name));
+    Archive archive(bytes, std::string(name), m_budget);
     std::optional<std::string> memberName = archive.NextMember();
     if (!memberName) {
         return weigh(archive.LastFault());
@@ -128,9 +128,7 @@ ContentScan::Member ContentScan::Expand(Archive& archive) {
 }
 
 std::size_t ContentScan::ExpandPiece(Archive& archive, std::span<std::uint8_t> space) {
-    const std::size_t count = MayExpand() ? archive.Read(space.first(std::min(space.size(), PIECE_SIZE))) : 0;
-    m_budget -= std::min<std::uint64_t>(m_budget, count);
-    return count;
+    return MayExpand() ? archive.Read(space.first(std::min(space.size(), PIECE_SIZE))) : 0;
 }
 
 }  // namespace oxel::standin
