@@ -70,10 +70,10 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     Write("in/no-archive", "\x1f\x9d\x90\xff\xff\xff\xff only looks like one");
 
     const HostRun run = Run({"scan", "--json", "in"});
-    EXPECT_THAT(
-        run.Events("detection", {"path", "member"}),
-        ElementsAre("in/1.tar.gz | inner.zip/a", "in/1.tar.gz | inner.zip/dir/b", "in/2.tar | a", "in/2.tar | dir/b",
-                    "in/3.7z.xz | 3.7z/a", "in/4.exe | a", "in/5.zip | ", "in/6.cpio.bz2 | 6.cpio/a", "in/7.tar | a", "in/8.img.gz | 8.img", "in/9.tar.gz | a"));
+    EXPECT_THAT(run.Events("detection", {"path", "member"}),
+                ElementsAre("in/1.tar.gz | inner.zip/a", "in/1.tar.gz | inner.zip/dir/b", "in/2.tar | a",
+                            "in/2.tar | dir/b", "in/3.7z.xz | 3.7z/a", "in/4.exe | a", "in/5.zip | ",
+                            "in/6.cpio.bz2 | 6.cpio/a", "in/7.tar | a", "in/8.img.gz | 8.img", "in/9.tar.gz | a"));
     EXPECT_EQ(run.Summary(), "12 | 11 | 0");
 }
 

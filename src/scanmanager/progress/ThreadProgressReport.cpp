@@ -1,5 +1,6 @@
 #include "scanmanager/progress/ThreadProgressReport.h"
 
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -9,6 +10,10 @@
 
 namespace oxel {
 namespace {
+
+/// How long a pass waits for more reports once it has sent all. A running scan so finds the thread awake, and does
+/// not pay for waking it after every file.
+constexpr std::chrono::milliseconds GATHER_TIME(2);
 
 OXEL_DataHandleWrapper BuildReportMessage(const ScanProgress& progress) {
     OXEL_DataHandleWrapper record(MSG_ID_SCAN_PROGRESS);
@@ -78,6 +83,9 @@ void ThreadProgressReport::QueueReport(std::string_view trackingId, const ScanPr
     report.completion = completion;
     m_pending.splice(m_pending.end(), m_free, m_free.begin());
     lock.unlock();
+    if (completion) {
+        m_lastReportQueued.notify_one();
+    }
     SetWaitEvent();
 }
 
@@ -107,6 +115,9 @@ void ThreadProgressReport::Run(bool /*timedOut*/) {
         Send(m_inFlight.front());
         lock.lock();
         Recycle(m_inFlight, m_inFlight.begin());
+        if (m_pending.empty()) {
+            m_lastReportQueued.wait_for(lock, GATHER_TIME);
+        }
     }
 }
 

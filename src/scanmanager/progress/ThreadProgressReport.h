@@ -42,6 +42,7 @@ private:
     /// The queue lock. It comes last in the lock order, and is never held while a report is sent.
     std::mutex m_mutex;
     std::condition_variable m_recordFreed;
+    std::condition_variable m_lastReportQueued;
     // Records are spliced from list to list, so queueing allocates nothing.
     Reports m_free;
     Reports m_pending;

@@ -36,10 +36,10 @@ constexpr Signature SIGNATURES[] = {
     {0, "LZIP\x01"sv},                          // lzip
     {0, "\x28\xB5\x2F\xFD"sv},                  // Zstandard
     {0, "\x04\x22\x4D\x18"sv},                  // LZ4
-    {TAR_SIGNATURE_OFFSET, "ustar\0"sv},                         // tar
-    {TAR_SIGNATURE_OFFSET, "ustar  \0"sv},                       // GNU tar
+    {TAR_SIGNATURE_OFFSET, "ustar\0"sv},        // tar
+    {TAR_SIGNATURE_OFFSET, "ustar  \0"sv},      // GNU tar
     {32768, "\x01\x43\x44\x30\x30\x31\x01"sv},  // ISO 9660
-    {154, "\0 "sv, ArchiveSignature::Weak},  // the end of an old tar's checksum
+    {154, "\0 "sv, ArchiveSignature::Weak},     // the end of an old tar's checksum
     {0, "07070"sv, ArchiveSignature::Weak},     // cpio
     {0, "\xC7\x71"sv, ArchiveSignature::Weak},  // binary cpio
     {2, "-lh"sv, ArchiveSignature::Weak},       // LHA
