@@ -29,5 +29,5 @@ if(CCACHE)
 endif()
 find_program(MOLD mold)
 if(MOLD AND OXEL_SANITIZE)
-    add_link_options(-fuse-ld=mold)
+    add_link_options(-fuse-ld=mold LINKER:--no-threads)  # The build runs the links side by side already.
 endif()
