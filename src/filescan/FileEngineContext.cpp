@@ -1,6 +1,8 @@
 #include "filescan/FileEngineContext.h"
 
 #include "callbacks/OXEL_KoraProcessFileCallback.h"
+#include "callbacks/advinfo/OXEL_KoraAdvFileInfoCallback.h"
+#include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
 #include "filescan/PlainPath.h"
 #include "platform/Log.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
@@ -83,7 +85,10 @@ Status FileEngineContext::InitKoraForWorker() {
 Status FileEngineContext::Open(const KoraContextOptions& options) {
     const Status status =
         m_context.Open(options, EngineCallback{CMD_KORA_ENG_SET_PROCESS_FILE_CALLBACK, &EngineProcessFileCallBack},
-                       EngineCallback{CMD_KORA_ENG_SET_PRE_EXTRACT_ARCH_CALLBACK, &EnginePreExtractArchCallBack});
+                       EngineCallback{CMD_KORA_ENG_SET_FEEDBACK_CALLBACK, &EngineFeedbackCallBack},
+                       EngineCallback{CMD_KORA_ENG_SET_PRE_EXTRACT_ARCH_CALLBACK, &EnginePreExtractArchCallBack},
+                       EngineCallback{CMD_KORA_ENG_SET_ADV_FILE_INFO_CALLBACK, &AdvFileInfoCallback,
+                                      "InitKora(): Fail to call Set AdvFileInfoCallback, Error code: "});
     if (Failed(status) || !options.scanFlags.Has(ScanFlag::ReportAllResources)) {
         return status;
     }

@@ -1,7 +1,9 @@
 #include "plugin/Wiring.h"
 
 #include <memory>
+#include <tuple>
 
+#include "callbacks/suspicious/AsyncXdrWorker.h"
 #include "filescan/FileScanHandler.h"
 #include "filescan/journal/JournalScanManager.h"
 #include "scanmanager/ScanManager.h"
@@ -18,7 +20,11 @@ void AddHandler(ScanManager& manager, ScanType type) {
 }  // namespace
 
 void Wire(ScanManager& manager) {
+    manager.StartSuspiciousQueue([organizer = manager.Organizer()](OXEL_DataHandleWrapper& message) {
+        std::ignore = AsyncXdrWorker(organizer, message);
+    });
     manager.Journal().SetFactory([](JournalPolicy policy) { return std::make_shared<JournalScanManager>(policy); });
+
     AddHandler<FileScanHandler>(manager, ScanType::File);
 }
 

@@ -1,6 +1,7 @@
 // The scan manager's commands and events: each is unpacked here and passed to whoever does the work.
 #include "platform/Log.h"
 #include "platform/abi/EventProcessor.h"
+#include "platform/abi/SuspiciousObject.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/filters/RealtimeFilters.h"
 #include "scanmanager/manual/ManualScan.h"
@@ -68,6 +69,8 @@ Status ScanManager::Dispatch(CommandId command, void* in, void* out) {
         case CMD_SEND_EVENT:
         case CMD_BROADCAST_EVENT:
             return OnEvent(As<PlatformEvent>(in));
+        case CMD_SCAN_MANAGER_SUSPICIOUS_XDR:
+            return m_suspiciousQueue.Put(As<SuspiciousXdrItem>(in));
         case CMD_SCAN_MANAGER_METRICS_REPORT:
             return QvMetricsScanManager::Report(static_cast<CommandReply*>(out));
         default:

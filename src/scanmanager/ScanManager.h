@@ -12,6 +12,8 @@
 #include "scanmanager/journal/JournalControl.h"
 #include "scanmanager/manual/TrackingTable.h"
 #include "scanmanager/progress/ManualScanProgress.h"
+#include "scanmanager/queues/CobraQueue.h"
+#include "scanmanager/queues/SuspiciousQueue.h"
 #include "scanmanager/rescan/CloudRescans.h"
 #include "scanmanager/rescan/RescanCounts.h"
 #include "scanmanager/rightclick/RClkScanCacheControl.h"
@@ -41,6 +43,11 @@ public:
 
     /// Says who scans the items of a type, from the next start on.
     void SetHandlerFactory(ScanType type, HandlerFactory factory) { m_handlers.SetFactory(type, std::move(factory)); }
+
+    /// Says who reports the suspicious objects, and begins to take them.
+    void StartSuspiciousQueue(AsyncQueueProcessor::ProcessFunction worker) {
+        m_suspiciousQueue.Start(std::move(worker));
+    }
 
     /// Reads the system settings, the real-time scan option, the saved rescans and the cloud's scan mode.
     void LoadSettings();
@@ -86,6 +93,10 @@ public:
     /// The files that have a census verdict. Emptied at the end of every scan.
     PathCache& SnakeCache() { return m_snakeCache; }
 
+    /// The detections that wait for a Cobra scan.
+    CobraQueue& CobraMomList() { return m_cobraMomList; }
+    bool PushCobraQueue(const CobraQueueItem& item) { return m_cobraMomList.Push(item); }
+
 private:
     static constexpr std::size_t MAX_CLEAN_SUCCESS_FILE_CACHE_SIZE = 100;
 
@@ -105,7 +116,9 @@ private:
 
     CommandGate m_gate;
     PluginInterfaceOrganizer* const m_organizer;
+    CobraQueue m_cobraMomList;
     CSmartSleepHelper m_smartSleep;
+    SuspiciousQueue m_suspiciousQueue;
     PathCache m_snakeCache;
     PathCache m_koraCleanedCache{MAX_CLEAN_SUCCESS_FILE_CACHE_SIZE};
     RClkScanCacheControl m_rightClick{m_organizer};

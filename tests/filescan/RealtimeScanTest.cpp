@@ -283,8 +283,9 @@ TEST_F(FileEngineContextTest, ArchiveHooksAreRegisteredOnlyOnRequest) {
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
     EXPECT_THAT(Engine().Commands(),
-                ElementsAre(0x20F00001, 0x20F00201, 0x20F00202, 0x20F00301, 0x20F00002,  //
-                            0x20F00001, 0x20F00201, 0x20F00202, 0x20F00203, 0x20F00204, 0x20F00301, 0x20F00002));
+                ElementsAre(0x20F00001, 0x20F00201, 0x20F00205, 0x20F00202, 0x20F00206, 0x20F00301, 0x20F00002,  //
+                            0x20F00001, 0x20F00201, 0x20F00205, 0x20F00202, 0x20F00206, 0x20F00203, 0x20F00204,
+                            0x20F00301, 0x20F00002));
 }
 
 TEST_F(FileEngineContextTest, OptionsCarryTheSnaregateAndOnlyInRealtimeTheCompressMode) {

@@ -8,6 +8,8 @@
 
 namespace oxel {
 
+struct InternalFeedbackSettings;
+
 /// Every handler that scans through the engine embeds one, and points its scans' callback data at it.
 /// Any number of scans may be in it at once.
 class OXEL_KoraFeedbackCallback {
@@ -20,6 +22,7 @@ public:
 
 private:
     PluginInterfaceOrganizer* m_organizer;
+    const InternalFeedbackSettings& m_settings;
 };
 
 /// For CMD_KORA_ENG_SET_FEEDBACK_CALLBACK. Answers 1 when the request was taken up, else 0.

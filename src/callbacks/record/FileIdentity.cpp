@@ -1,7 +1,6 @@
 #include "callbacks/record/FileIdentity.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,46 +11,26 @@
 #include "platform/Log.h"
 #include "platform/abi/ScanData.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
-#include "utility/kitCommon/hash/HashContext.h"
+#include "utility/kitCommon/hash/FileHash.h"
 #include "utility/kitCommon/io/CLFAIoHandleObject.h"
 
 namespace oxel {
 namespace {
-
-std::optional<Sha1Digest> HashContent(CLFAIoHandleObject& file, std::uint32_t size) {
-    HashContext hash;
-    std::array<std::uint8_t, 4096> piece;
-    for (std::uint32_t left = size; left > 0;) {
-        const std::uint32_t bytesRead = file.read(std::min<std::uint32_t>(left, piece.size()), piece.data());
-        if (bytesRead == IO_FAILED) {
-            LOG_ERROR << "failed to read file.";
-            return std::nullopt;
-        }
-        if (bytesRead == 0) {
-            break;
-        }
-        if (!hash.Update(piece.data(), bytesRead)) {
-            return std::nullopt;
-        }
-        left -= bytesRead;
-    }
-    return hash.Final();
-}
 
 /// The entries of a signer query, with the public-key buffers that they point to.
 class SignerEntries {
 public:
     /// Fresh entries with key buffers of the usual size.
     void Reset(std::size_t count) {
-        m_failureText = "failed to allocate upSigner ";
+        m_allocation = SignerAllocation::Entries;
         m_entries.assign(count, {.publicKeySize = USUAL_KEY_SIZE});
         m_keys.resize(count);
-        ProvideKeyBuffers("failed to allocate public key buffer");
+        ProvideKeyBuffers(count > MAX_SIGNERS ? SignerAllocation::KeysOfMoreEntries : SignerAllocation::Keys);
     }
 
     /// Gives each entry a buffer of the size that it states.
-    void ProvideKeyBuffers(const char* failureText) {
-        m_failureText = failureText;
+    void ProvideKeyBuffers(SignerAllocation allocation) {
+        m_allocation = allocation;
         for (std::size_t i = 0; i < m_entries.size(); ++i) {
             m_keys[i].assign(m_entries[i].publicKeySize, 0);
             m_entries[i].publicKey = m_keys[i].data();
@@ -71,8 +50,7 @@ public:
         return {m_entries.data(), std::min(m_signerCount, m_entries.size())};
     }
 
-    /// Says what was being allocated last.
-    const char* FailureText() const { return m_failureText; }
+    SignerAllocation LastAllocation() const { return m_allocation; }
 
 private:
     static constexpr std::uint64_t USUAL_KEY_SIZE = 2048;
@@ -80,7 +58,7 @@ private:
     std::vector<SiSignerEntry> m_entries;
     std::vector<std::vector<std::uint8_t>> m_keys;
     std::size_t m_signerCount = 0;
-    const char* m_failureText = "";
+    SignerAllocation m_allocation = SignerAllocation::Entries;
 };
 
 Status QueryWithGrowingBuffers(const PluginInterfaceClass& systemInfo, const WCHAR* path, SignerEntries& entries) {
@@ -91,10 +69,21 @@ Status QueryWithGrowingBuffers(const PluginInterfaceClass& systemInfo, const WCH
         status = entries.Query(systemInfo, path);
     }
     if (status == OXEL_SI_TOO_SMALL_BUFFER) {
-        entries.ProvideKeyBuffers("failed to allocate public key buffer after OXEL_SI_TOO_SMALL_BUFFER");
+        entries.ProvideKeyBuffers(SignerAllocation::LargerKeys);
         status = entries.Query(systemInfo, path);
     }
     return status;
+}
+
+const char* ShortageText(SignerAllocation allocation) {
+    switch (allocation) {
+        case SignerAllocation::Entries:
+            return "failed to allocate upSigner ";
+        case SignerAllocation::LargerKeys:
+            return "failed to allocate public key buffer after OXEL_SI_TOO_SMALL_BUFFER";
+        default:
+            return "failed to allocate public key buffer";
+    }
 }
 
 }  // namespace
@@ -165,8 +154,9 @@ Status ReadFileContent(PluginInterfaceOrganizer* organizer, HANDLE file, KoraSca
         return OXEL_ERR_FAIL;
     }
 
-    const std::optional<Sha1Digest> digest = HashContent(content, size);
+    const std::optional<Sha1Digest> digest = HashFileContent(content, size);
     if (!digest) {
+        LOG_ERROR << "failed to read file.";
         return OXEL_ERR_FAIL;
     }
     resource.sha1 = *digest;
@@ -187,7 +177,7 @@ SignerQuery QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* pa
     try {
         query.status = QueryWithGrowingBuffers(systemInfo, path, entries);
     } catch (const std::bad_alloc&) {
-        return {.status = OXEL_ERR_OUT_OF_MEMORY, .allocationFailure = entries.FailureText()};
+        return {.status = OXEL_ERR_OUT_OF_MEMORY, .failedAllocation = entries.LastAllocation()};
     }
     if (Succeeded(query.status)) {
         query.count = std::min(entries.Filled().size(), slots.size());
@@ -209,8 +199,8 @@ Status SetFileSigner(PluginInterfaceOrganizer* organizer, KoraScanParameter& rec
 
     const std::span<SignerSlot> slots = record.resource.signers;
     const SignerQuery query = QuerySigners(systemInfo, record.resource.pwszLocation, slots);
-    if (query.allocationFailure != nullptr) {
-        LOG_ERROR << query.allocationFailure;
+    if (query.failedAllocation) {
+        LOG_ERROR << ShortageText(*query.failedAllocation);
     } else if (Failed(query.status)) {
         LOG_ERROR << "CMD_SI_QUERY_SIGNERINFO_EX failed: " << query.status;
     }

@@ -54,6 +54,7 @@ Status ManualFileScanner::ManualKoraScanFile(const FileItem& file, KoraContext c
 void ManualFileScanner::PrepareScan(FileScan& scan, const FileItem& file, KoraContext context,
                                     ScanBuffer buffer) const {
     scan.AssignCorrelationId();
+    scan.ProvideDeepScanRecord();
     scan.AllowRestoreIf(g_cSCMGSystemConfig.manualKrbCleanEnabled);
     scan.data.fileAttributes = file.attributes;
     scan.data.flags.Set(CallbackFlag::CloudRescanTask, m_param.Task().IsRescan());

@@ -6,6 +6,7 @@
 #include "filescan/road/DoFileScan.h"
 #include "platform/Log.h"
 #include "platform/ScopeExit.h"
+#include "platform/abi/SuspiciousObject.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/backup/Backup.h"
 
@@ -47,6 +48,9 @@ void CASIORealtimeFileScanHandler::CopyVerdict(const FileScan& verdict) {
     data.subjectPath = m_path.c_str();
     data.parentProcess = m_parentProcess.get();
     data.m_pKoraxSourceQuery = &m_sourceQuery;
+    if (data.m_pKoraxDeepScan) {  // The job's scans write to it.
+        data.m_pKoraxDeepScan = std::make_shared<OXEL_KoraxDeepScanData>(*data.m_pKoraxDeepScan);
+    }
 }
 
 bool CASIORealtimeFileScanHandler::InitKoraContext() {

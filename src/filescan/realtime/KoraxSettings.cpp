@@ -1,5 +1,6 @@
 #include "filescan/realtime/KoraxSettings.h"
 
+#include "callbacks/feedback/ProcessLookup.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
 #include "platform/abi/ConfigKeys.h"
@@ -7,8 +8,6 @@
 
 namespace oxel {
 namespace {
-
-constexpr DWORD SYSTEM_PROCESS_ID = 4;
 
 /// A text that needs MAX_PATH bytes or more is left out, even from a larger field; the engine's check sees it empty.
 template <std::size_t Size>

@@ -101,6 +101,7 @@ Status KoraScanFile(const RealtimeServices& services, ParamStartScan& param, con
     KoraxSourceQuery sourceQuery;
     FileScan scan(param, services.callbacks, byHandle ? JobType::Handle : JobType::Path, path.c_str());
     scan.AssignCorrelationId();
+    scan.ProvideDeepScanRecord();
     scan.data.parentProcess = parentProcess.get();
     scan.data.m_pKoraxSourceQuery = &sourceQuery;
     scan.record.nSubjectProcessId = access->processId;

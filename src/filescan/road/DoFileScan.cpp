@@ -8,6 +8,7 @@
 #include "filescan/pedif/DoPeDif.h"
 #include "filescan/realtime/DenyLists.h"
 #include "filescan/restore/KrbRestore.h"
+#include "filescan/road/CobraTarget.h"
 #include "filescan/road/DeferScan.h"
 #include "filescan/road/DoAction.h"
 #include "filescan/road/RightClickCache.h"
@@ -135,9 +136,7 @@ ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
     const bool decided = m_scan.record.flag.Has(RecordFlag::Detected) && m_flags.Has(CallbackFlag::ActionDecided);
     if (decided) {
         m_detected = true;
-        if (g_ullInstallTime == 0) {
-            LOG_WARNING << "!!!! install time is zero. It disables Cobra.";
-        }
+        AddCobraTarget(m_scan.param, m_scan.record, g_ullInstallTime);
         if (m_flags.Has(CallbackFlag::RestorePossible)) {
             return Restore();
         }

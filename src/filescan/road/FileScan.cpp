@@ -1,9 +1,12 @@
 #include "filescan/road/FileScan.h"
 
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "callbacks/action/ActionManagerCalls.h"
 #include "platform/Log.h"
+#include "platform/abi/SuspiciousObject.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Guid.h"
@@ -16,6 +19,7 @@ FileScan::FileScan(ParamStartScan& startParam, FileScanCallbacks& callbacks, Job
            .m_JobType = jobType,
            .subjectPath = path,
            .processFileCallback = &callbacks.processFile,
+           .feedbackCallback = &callbacks.feedback,
            .m_pKoraScanParameter = &record,
            .isFirstScan = true},
       request{.context = param.engineContext, .path = path, .flags = KoraScanFlag::Standard, .callbackData = &data} {
@@ -27,6 +31,14 @@ FileScan::FileScan(ParamStartScan& startParam, FileScanCallbacks& callbacks, Job
 void FileScan::AssignCorrelationId() {
     if (!CreateGuidStringBuf(data.correlationId, std::size(data.correlationId))) {
         LOG_ERROR << "Allocate correlationGuid fail, error = " << GetLastError();
+    }
+}
+
+void FileScan::ProvideDeepScanRecord() {
+    try {
+        data.m_pKoraxDeepScan = std::make_shared<OXEL_KoraxDeepScanData>();
+    } catch (const std::bad_alloc&) {
+        LOG_WARNING << "deepscan_unique_ptr allocate failed!";
     }
 }
 

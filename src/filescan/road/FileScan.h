@@ -7,6 +7,7 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/OXEL_KoraProcessFileCallback.h"
+#include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
 #include "callbacks/record/DetectionRecord.h"
 #include "platform/abi/KoraEngine.h"
 #include "scanmanager/progress/ManualScanProgress.h"
@@ -16,9 +17,10 @@ namespace oxel {
 
 /// The objects that answer the engine during a handler's scans. They outlive every one of them.
 struct FileScanCallbacks {
-    explicit FileScanCallbacks(PluginInterfaceOrganizer* organizer) : processFile(organizer) {}
+    explicit FileScanCallbacks(PluginInterfaceOrganizer* organizer) : processFile(organizer), feedback(organizer) {}
 
     OXEL_KoraProcessFileCallback processFile;
+    OXEL_KoraFeedbackCallback feedback;
 };
 
 /// Its records point at each other, so it stays where it was made.
@@ -28,6 +30,9 @@ struct FileScan {
 
     /// Makes the id that ties together the reports of this scan. A failure is logged, and the scan goes on without.
     void AssignCorrelationId();
+
+    /// Without the record a suspicious file gets no deep scan. A failure is logged.
+    void ProvideDeepScanRecord();
 
     /// Copies the request's marks into the record, and sets the flags that follow from the settings.
     void SetRealtimeScanFlags(bool inSnaregateFolder);

@@ -44,7 +44,13 @@ struct KoraAfiContext {
     std::int32_t layerDepth = 0;  ///< Kept by the callback.
 };
 
-/// Answers 0 when it dealt with a record of the chain, 1 when it did not.
+enum AfiAnswer : std::uint32_t {
+    AFI_ANSWERED = 0,
+    AFI_NOT_ANSWERED = 1,
+    AFI_INPUT_MISSING = 0xFFFFFFA7,  ///< The engine's code for a bad parameter.
+};
+
+/// Gives an AfiAnswer.
 using KoraAdvFileInfoCallback = std::uint32_t (*)(KoraAfiContext*, KORAFI_HEADER*, KoraCallbackData*);
 
 /// The record that ends a layer is a bare header.

@@ -175,6 +175,8 @@ using KoraOleEmbedCallback = void (*)(KoraContext, KoraOleEmbedInfo*, KoraCallba
 
 // ---- Feedback ----
 
+inline constexpr std::int32_t FEEDBACK_VERSION_GENERIC_BLOB = 2;
+
 /// The engine's request to send a sample to the back end.
 struct KoraFeedbackControlBlock {
     std::uint64_t reserved0 = 0;
@@ -186,7 +188,7 @@ struct KoraFeedbackControlBlock {
     const WCHAR* filePath = nullptr;  ///< Null when no file is to be sent.
     std::uint64_t fileSize = 0;
     std::int32_t m_StructVersion = 0;
-    const char* genericBlob = nullptr;  ///< This field and the next two exist from version 2.
+    const char* genericBlob = nullptr;  ///< This field and the next two exist from the version above.
     std::uint32_t genericBlobSize = 0;
     std::uint8_t wantsProcessMemory = 0;
 };

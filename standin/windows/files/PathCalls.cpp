@@ -78,8 +78,9 @@ DWORD GetModuleFileNameW(HMODULE module, WCHAR* buffer, DWORD capacity) {
 }
 
 HRESULT SHGetFolderPathW(void*, int folder, HANDLE, DWORD, WCHAR* path) {
-    const bool known = folder == CSIDL_COMMON_APPDATA && !InjectedError(__func__);
-    CopyOut(known ? COMMON_APPLICATION_DATA : TEXT(""), path, MAX_PATH);
+    const bool known = (folder == CSIDL_COMMON_APPDATA || folder == CSIDL_SYSTEM) && !InjectedError(__func__);
+    const WStringView found = folder == CSIDL_SYSTEM ? SYSTEM_FOLDER : COMMON_APPLICATION_DATA;
+    CopyOut(known ? found : TEXT(""), path, MAX_PATH);
     return known ? S_OK : E_FAIL;
 }
 

@@ -58,7 +58,7 @@ DWORD GetCurrentProcessId();
 /// A process that this user may not signal opens for PROCESS_QUERY_LIMITED_INFORMATION only.
 HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 
-/// Of this process only; the creation and exit times read 0.
+/// Of a process that is still there; the exit time reads 0.
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 
 /// Summed over all processors. The kernel time includes the idle time.

@@ -12,6 +12,7 @@
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/core/Time.h"
 #include "standin/windows/system/Process.h"
+#include "standin/windows/system/ProcessStatus.h"
 
 using namespace oxel::standin;
 
@@ -101,11 +102,14 @@ BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIM
     if (!object || FaultInjected(__func__)) {
         return FALSE;
     }
-    if (object->id != getpid()) {
-        return Fail(ERROR_NOT_SUPPORTED);
+    const std::optional<ProcessStatus> status = ReadProcessStatus(object->id);
+    if (!status) {
+        return Fail(ERROR_INVALID_HANDLE);
     }
-    const Times times = ReadProcessTimes();
-    *creation = *exit = FILETIME{};
+    const Times times =
+        object->id == getpid() ? ReadProcessTimes() : Times{.kernel = status->kernelTime, .user = status->userTime};
+    *creation = status->creationTime;
+    *exit = FILETIME{};
     *kernel = ToFileTime(times.kernel);
     *user = ToFileTime(times.user);
     return TRUE;

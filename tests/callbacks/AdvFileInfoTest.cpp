@@ -1,0 +1,143 @@
+// The answers to the engine's advanced file information.
+#include <vector>
+
+#include "callbacks/KoraCallbackData.h"
+#include "callbacks/advinfo/OXEL_KoraAdvFileInfoCallback.h"
+#include "callbacks/archive/ArchiveLayerTable.h"
+#include "support/Fixture.h"
+
+namespace oxel::test {
+namespace {
+
+class AdvFileInfoTest : public Fixture {
+public:
+    std::uint32_t Send(KORAFI_HEADER& first) { return AdvFileInfoCallback(&engine, &first, &data); }
+
+    void Enter(const KoraExtractInfo& layer) {
+        KORAFI_LAYER_BGN begin;
+        KORAFI_BGNEXTRACT extract{.info = &layer};
+        EXPECT_EQ(Send(begin.header), 0u);
+        EXPECT_EQ(Send(extract.header), 0u);
+    }
+
+    KoraAfiContext engine;
+    ArchiveLayerTable layers;
+    KoraCallbackData data{.layerTable = &layers};
+};
+
+TEST_F(AdvFileInfoTest, OnlyTheFirstKnownRecordOfAChainIsAnswered) {
+    KORAFI_HEADER end{.id = AFI_LAYER_END_ID};
+    KORAFI_LAYER_BGN begin{.fileType = 5, .fileSubtype = 6};
+    begin.header.next = &end;
+    KORAFI_HEADER skipped{.id = AfiId{3}, .next = &begin.header};
+    KORAFI_HEADER unknown{.id = AfiId{49}, .next = &skipped};
+    KORAFI_HEADER invalid{.id = AFI_LAYER_END_ID, .status = 0, .next = &unknown};
+
+    EXPECT_EQ(Send(invalid), 0u);
+
+    EXPECT_EQ(layers.count, 1);
+    EXPECT_EQ(layers.entries[0].fileType, 5);
+    EXPECT_EQ(layers.entries[0].fileSubtype, 6);
+    EXPECT_EQ(Log().Count("[korax] unknown error", 3), 1u);
+    EXPECT_EQ(Log().Count("[korax] unknown event", 3), 1u);
+
+    skipped.next = nullptr;
+    EXPECT_EQ(Send(invalid), 1u);
+    EXPECT_EQ(AdvFileInfoCallback(&engine, nullptr, &data), 1u);
+    EXPECT_EQ(AdvFileInfoCallback(&engine, &end, nullptr), 1u);
+}
+
+TEST_F(AdvFileInfoTest, LayersAreCountedOutsideTheTableAndWithoutOne) {
+    KORAFI_HEADER end{.id = AFI_LAYER_END_ID};
+    KORAFI_PW_PROTECT password{.protection = 2};
+    Send(end);
+    for (std::uint16_t type = 0; type <= 11; ++type) {
+        Enter({.fileType = type, .flags = KoraExtractFlag::Attachment});
+        Send(password.header);
+    }
+    EXPECT_EQ(layers.count, 11);
+    EXPECT_EQ(layers.entries[0].fileType, 1);
+    EXPECT_EQ(layers.entries[9].fileType, 10);
+
+    data.layerTable = nullptr;
+    EXPECT_EQ(Send(end), 1u);
+    EXPECT_EQ(Send(password.header), 1u);
+    EXPECT_EQ(engine.layerDepth, 10);
+}
+
+TEST_F(AdvFileInfoTest, PasswordCountsOnlyOnAnUnbrokenLineOfAttachmentsOfAnEmail) {
+    const KoraExtractInfo document{.fileType = 1, .fileSubtype = 6};
+    const KoraExtractInfo mail{.fileType = 6010};
+    const KoraExtractInfo attached{.fileType = 1, .flags = KoraExtractFlag::Attachment};
+    const KoraExtractInfo plain{.fileType = 1};
+    const struct {
+        std::vector<KoraExtractInfo> layers;
+        std::uint32_t protection;
+        bool marked;
+    } cases[] = {
+        {{document, attached, attached}, 0x1, true},
+        {{plain, mail, attached}, 0x4, true},
+        {{mail, attached}, 0x80000008, true},
+        {{mail, attached}, 0x20000000, true},
+        {{mail, attached}, 0x80000005, false},
+        {{mail, attached}, 0x10, false},
+        {{document, plain, attached}, 0x1, false},
+        {{mail, plain}, 0x1, false},
+        {{attached, attached}, 0x1, false},
+        {{{.fileType = 6010, .flags = KoraExtractFlag::Attachment}}, 0x1, false},
+    };
+    for (const auto& row : cases) {
+        layers = {};
+        for (const KoraExtractInfo& layer : row.layers) {
+            Enter(layer);
+        }
+        KORAFI_PW_PROTECT password{.protection = row.protection};
+        EXPECT_EQ(Send(password.header), 0u);
+        EXPECT_EQ(layers.passwordProtected, row.marked) << "case " << &row - cases;
+    }
+}
+
+TEST_F(AdvFileInfoTest, SourceQueryIsAnsweredAsFarAsTheRecordReaches) {
+    KORAFI_SOURCE_QUERY query;
+    EXPECT_EQ(Send(query.header), 1u);
+
+    KoraxSourceQuery source{.source_type = 1, .source_subtype = 3, .defer_scan = 2, .ulDesiredAccess = 0x20};
+    data.m_pKoraxSourceQuery = &source;
+    query.header.payloadSize = 71;
+    EXPECT_EQ(Send(query.header), 1u);
+    EXPECT_EQ(query.source_subtype, 3);
+    EXPECT_EQ(query.defer_scan, 0u);
+
+    query.header.payloadSize = 72;
+    EXPECT_EQ(Send(query.header), 0u);
+    ASSERT_NE(query.desired_access, nullptr);
+    EXPECT_EQ(query.desired_access->size, 8u);
+    EXPECT_EQ(query.desired_access->desired_access, 0x20u);
+
+    source = {.defer_scan = 1};
+    EXPECT_EQ(Send(query.header), 0u);
+    EXPECT_EQ(query.desired_access, nullptr);
+    EXPECT_EQ(query.defer_scan, 1u);
+}
+
+TEST_F(AdvFileInfoTest, ParentProcessIsNamedOnlyWhenKnownAndToAWholeRecord) {
+    KoraxParentProcessInfo parent{.caseSensitive = true, .imagePath = "C:\\p.exe", .commandLine = "p /x", .sha1 = {9}};
+    data.parentProcess = &parent;
+    KORAFI_LM_PARENT_PROC_INFO query;
+    EXPECT_EQ(Send(query.header), 1u);
+
+    parent.valid = true;
+    KORAFI_HEADER old{.id = AFI_LM_PARENT_PROC_INFO_ID, .version = 0, .payloadSize = 32};
+    KORAFI_HEADER cut{.id = AFI_LM_PARENT_PROC_INFO_ID, .payloadSize = 31};
+    EXPECT_EQ(Send(old), 1u);
+    EXPECT_EQ(Send(cut), 1u);
+
+    ASSERT_EQ(Send(query.header), 0u);
+    EXPECT_EQ(query.case_sensitivity, 1u);
+    EXPECT_STREQ(query.imagePath, "C:\\p.exe");
+    EXPECT_STREQ(query.commandLine, "p /x");
+    EXPECT_EQ(query.sha1[0], 9);
+}
+
+}  // namespace
+}  // namespace oxel::test
