@@ -19,10 +19,4 @@ void CommandGate::WaitUntilIdle() const {
     }
 }
 
-std::atomic<std::int32_t>& CommandGate::LaneOfThisThread() {
-    static std::atomic<std::size_t> threadsSeen = 0;
-    thread_local const std::size_t ordinal = threadsSeen++;
-    return m_lanes[ordinal % m_lanes.size()].inFlight;
-}
-
 }  // namespace oxel

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "utility/kitCommon/thread/ThreadOrdinal.h"
+
 namespace oxel {
 
 class CommandGate {
@@ -32,11 +34,11 @@ public:
 
 private:
     /// Threads count themselves on cache lines of their own, so that real-time requests do not contend for one.
-    struct alignas(64) Lane {
+    struct alignas(CACHE_LINE_SIZE) Lane {
         std::atomic<std::int32_t> inFlight = 0;
     };
 
-    std::atomic<std::int32_t>& LaneOfThisThread();
+    std::atomic<std::int32_t>& LaneOfThisThread() { return m_lanes[ThreadOrdinal() % m_lanes.size()].inFlight; }
 
     std::array<Lane, 32> m_lanes;
     std::atomic<bool> m_running = false;

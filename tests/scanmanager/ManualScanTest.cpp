@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 
 #include "platform/abi/KoraEngine.h"
@@ -137,6 +138,26 @@ TEST_F(ManualScans, AStopEndsAScanWhetherThePauseCameBeforeOrAfter) {
     EXPECT_EQ(scan.Result(), Status{0x20180015}) << "The first item's success is not the scan's.";
     EXPECT_EQ(m_secondItemScans, 0);
     EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
+}
+
+TEST_F(ManualScans, AResumeAfterTheStopTookEffectDoesNotMakeTheScanComplete) {
+    ScriptHandler(ScanType::Boot, [](auto&) {
+        EXPECT_EQ(StopScan(), OXEL_SUCCESS);
+        EXPECT_EQ(ResumeScan(), OXEL_SUCCESS);
+        return OXEL_MANUAL_SCAN_STOPPED;
+    });
+    StartModule();
+
+    EXPECT_EQ(Scan(m_task), Status{0x20180015});
+    EXPECT_EQ(m_secondItemScans, 0);
+    EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
+}
+
+TEST_F(ManualScans, AReportSinkThatThrowsDoesNotHoldTheScan) {
+    Script(ID_INTERFACE_REPORT).On(14097, [](void*, void*) -> Status { throw std::runtime_error("sink"); });
+    m_firstItem.Open();
+    StartModule();
+    EXPECT_EQ(Scan(m_task), OXEL_SUCCESS);
 }
 
 TEST_F(ManualScans, ARefusedDuplicateLeavesTheRunningScanStoppable) {

@@ -129,7 +129,19 @@ TEST_F(Rescans, EveryRescanOfARealtimeScanIsRun) {
     EXPECT_EQ(PauseScan(REALTIME_TRACKING_ID), Status{0xE018000A});
 }
 
-TEST_F(Rescans, TheBootScanAtShutdownDoesNotWaitForRealtimeRescans) {
+TEST_F(Rescans, RealtimeRescansOutliveAStopAndARestart) {
+    StartModule();
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\b.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);
+
+    EXPECT_EQ(Notify(Notification{4104}), Status{0x60FF0013});
+    EXPECT_EQ(Notify(Notification{4106}), Status{0x20FF0000});
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(1))), OXEL_SUCCESS);
+    EXPECT_THAT(m_rescanned.All(), ElementsAre(TEXT("C:\\a.exe"), TEXT("C:\\b.exe")));
+}
+
+TEST_F(Rescans, TheBootScanAtShutdownRunsWhateverRealtimeRescansAreOutstanding) {
     Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1u);
     Config().Set(0x12810009, true);
     ScriptHandler(ScanType::Boot, [](auto&) { return Status{0xE018000B}; });
@@ -138,6 +150,8 @@ TEST_F(Rescans, TheBootScanAtShutdownDoesNotWaitForRealtimeRescans) {
     });
     StartModule();
     EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\b.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);  // The real-time id is registered now.
 
     EXPECT_EQ(Notify(Notification{4117}), Status{0x60FF0013});
     EXPECT_TRUE(Log().Contains("scan boot virus when shutdown failed. asResult=0xe018000b", 5));
@@ -295,6 +309,18 @@ TEST_F(OfflineRescans, TheQueueIsBoundedAndSurvivesARestartButForOne) {
     EXPECT_EQ(replays.At(0).ContextId(), "00000002-0001-0000-0000-000000000001");
     EXPECT_EQ(replays.At(0).TrackingId(), "00000002-0006-0000-0000-000000000001");
     EXPECT_EQ(replays.At(0).dueTime, -1'800'000'000);
+}
+
+TEST_F(OfflineRescans, NeitherARepeatedNorAnAbandonedFileUsesUpTheRoom) {
+    Config().Set(OXEL_CFG_SKYQ_RESCAN_MAX_COUNT, 2u);
+    Config().Set(OXEL_CFG_SCMGR_MAX_RESCAN_RETRY_COUNT, 2u);
+    StartModule();
+    Queue({TEXT("C:\\fails"), TEXT("C:\\fails"), TEXT("C:\\fails")});
+    ReplayAll(2);
+
+    Queue({TEXT("C:\\a"), TEXT("C:\\b")});
+    ReplayAll(2);
+    EXPECT_THAT(m_rescanned.All(), ElementsAre(TEXT("C:\\fails"), TEXT("C:\\fails"), TEXT("C:\\a"), TEXT("C:\\b")));
 }
 
 using DeferScan = ModuleFixture;

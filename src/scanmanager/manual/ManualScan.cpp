@@ -15,6 +15,14 @@
 namespace oxel {
 namespace {
 
+std::unique_ptr<std::uint8_t[]> TryAllocate(std::size_t size) {
+    try {
+        return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 /// Lends a task that has no raw event one that offers the scan's I/O buffer.
 class IoBufferLoan {
 public:
@@ -24,7 +32,7 @@ public:
         }
         // The workers of a multi-thread scan bring their own buffers. Without one the engine maps the file.
         if (!g_cSCMGSystemConfig.multiThreadEnabled) {
-            m_buffer.reset(new (std::nothrow) std::uint8_t[size]);
+            m_buffer = TryAllocate(size);
         }
         m_rawEvent.offersIoBuffer = true;
         m_rawEvent.pucIoBuffer = m_buffer.get();
@@ -101,7 +109,9 @@ Status ManualScan::Run() {
     // The boot scan at shut-down runs under the real-time id, whose rescans are not its own and may never come.
     if (m_task.IsScanOfItsOwn() && m_trackingId != REALTIME_TRACKING_ID) {
         m_rescanCounts.WaitForRescans(*m_control);
-        ReportEnd(m_control->KeepsRunning() ? OXEL_SUCCESS : OXEL_MANUAL_SCAN_STOPPED, finalReportDelivered);
+        // A resume takes the stop back, but not the work that the stop has cut short.
+        const bool isComplete = m_control->KeepsRunning() && result != OXEL_MANUAL_SCAN_STOPPED;
+        ReportEnd(isComplete ? OXEL_SUCCESS : OXEL_MANUAL_SCAN_STOPPED, finalReportDelivered);
     }
     return result;
 }

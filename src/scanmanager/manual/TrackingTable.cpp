@@ -36,7 +36,7 @@ Status TrackingTable::RegisterTrackingStatus(const std::shared_ptr<ScanControl>&
     Entry& entry = m_entries.emplace(trackingId, Entry{.control = control, .saved = {}}).first->second;
 
     if (task.IsRescan()) {
-        entry.Save();  // The rescans of real-time scans have no scan to join but the first of themselves.
+        entry.Save();  // Rescans whose scan was never tracked have none to join but the first of themselves.
     }
     const bool countedWhenQueued = task.IsRescan() && m_counts.Count(trackingId) > 0;
     if (!countedWhenQueued) {
@@ -50,14 +50,15 @@ Status TrackingTable::RegisterTrackingStatus(const std::shared_ptr<ScanControl>&
     return m_stoppingAll ? OXEL_MANUAL_SCAN_STOPPED : OXEL_SUCCESS;
 }
 
-/// Any newcomer but a rescan is left without a run state, and so scans nothing.
+/// A second scan under the id of a manual scan is left without a run state, and so scans nothing.
 void TrackingTable::JoinScan(ScanControl& newcomer, const Entry& entry) {
     const TaskRecord& task = *newcomer.task;
     if (!task.HasOfflineRescanId()) {
         newcomer.uiScanFlags = entry.control->uiScanFlags;
         LOG_TRACE << "RegisterTrackingStatus: uiScanFlags=" << newcomer.uiScanFlags;
     }
-    if (task.command == CMD_MANUAL_FLOW_OFFLINE_RESCAN_FILE) {
+    // The runs under the real-time id have nothing but the id in common. The stop of one must not hold for the next.
+    if (task.command == CMD_MANUAL_FLOW_OFFLINE_RESCAN_FILE || task.TrackingId() == REALTIME_TRACKING_ID) {
         newcomer.runState = std::make_shared<ScanRunState>();
     } else if (task.command == CMD_MANUAL_FLOW_RESCAN_FILE) {
         ManualScanStatus status = GetManualScanStatus(entry);

@@ -7,6 +7,7 @@
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/ReportMessage.h"
+#include "utility/kitCommon/thread/RunGuarded.h"
 
 namespace oxel {
 namespace {
@@ -121,14 +122,13 @@ void ThreadProgressReport::Run(bool /*timedOut*/) {
     }
 }
 
+/// A report that throws is lost, like one that the sink refuses. The scan that waits for it must still be let go.
 void ThreadProgressReport::Send(const ProgressReport& report) const {
-    try {
+    RunGuarded("ThreadProgressReport::Send", [&] {
         const ProgressReportContext* context = &report;
         std::ignore = ReportMessage(m_organizer, ReportKind::Notice, REPORT_ID_SCAN_PROGRESS)
                           .Send(context, BuildReportMessage(report.progress));
-    } catch (const std::bad_alloc&) {
-        // Lost, like a report that the sink refuses. The scan that waits for it must still be let go.
-    }
+    });
 }
 
 }  // namespace oxel

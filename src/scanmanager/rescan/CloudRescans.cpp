@@ -126,7 +126,10 @@ Status CloudRescans::AddToOfflineQueue(const TaskRecord& rescan, const Failure& 
         return OXEL_ERR_FAIL;
     }
     MetricsTimer timer;
-    m_offlineThread->AddToQueue(*failure.paths.begin(), rescan, failure.param.Task().HasOfflineRescanId());
+    if (!m_offlineThread->AddToQueue(*failure.paths.begin(), rescan, failure.param.Task().HasOfflineRescanId())) {
+        // Only a replay lowers the count: one file that keeps failing would use up the room of all others.
+        m_counts.DecreaseRescanCount(OFFLINE_RESCAN_TRACKING_ID);
+    }
     CountOfflineRescan(timer, failure.param);
     return OXEL_SUCCESS;
 }

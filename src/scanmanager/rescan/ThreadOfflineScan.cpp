@@ -1,6 +1,6 @@
 #include "scanmanager/rescan/ThreadOfflineScan.h"
 
-#include <new>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
@@ -14,6 +14,10 @@ namespace {
 
 /// How long the thread sleeps when it has nothing to do, or cannot do it.
 constexpr DWORD IDLE_PERIOD_MS = 3000;
+
+void LogQueued(const WString& path, std::uint32_t retries) {
+    LOG_TRACE << "*add to offline queue: " << path << ", counter = " << retries;
+}
 
 }  // namespace
 
@@ -31,35 +35,35 @@ ThreadOfflineScan::~ThreadOfflineScan() {
     Stop();
 }
 
-void ThreadOfflineScan::AddToQueue(const WString& path, const TaskRecord& task, bool fromOfflineRescan) {
+bool ThreadOfflineScan::AddToQueue(const WString& path, const TaskRecord& task, bool fromOfflineRescan) {
     std::scoped_lock lock(m_mutex);
-    auto found = m_tasks.find(path);
+    const auto found = m_tasks.find(path);
     if (found == m_tasks.end()) {
         std::list<WString> place{path};  // Allocated first, so that a failure leaves the map and the order in step.
-        found = m_tasks.emplace(path, RescanTask{.record = task, .place = place.begin()}).first;
+        m_tasks.emplace(path, RescanTask{.record = task, .place = place.begin()});
         m_order.splice(m_order.end(), place);
-    } else {
-        RescanTask& queued = found->second;
-        queued.readded = true;
-        if (!fromOfflineRescan) {
-            queued.retries = 0;
-            return;
-        }
-        if (queued.retries >= m_maxRetryCount) {
-            return;
-        }
+        LogQueued(path, 0);
+        return true;
+    }
+
+    RescanTask& queued = found->second;
+    if (!fromOfflineRescan) {
+        queued.retries = 0;
+    } else if (queued.retries < m_maxRetryCount) {
         if (++queued.retries != m_maxRetryCount) {
             m_order.splice(m_order.end(), m_order, queued.place);
         }
+        LogQueued(path, queued.retries);
     }
-    LOG_TRACE << "*add to offline queue: " << path << ", counter = " << found->second.retries;
+    const bool wasAwaitingReplay = std::exchange(queued.awaitsReplay, true);
+    return !wasAwaitingReplay && queued.retries != m_maxRetryCount;
 }
 
 /// Keeps a file that failed again and has retries left.
 void ThreadOfflineScan::RemoveFromQueue(const WString& path) {
     std::scoped_lock lock(m_mutex);
     const auto found = m_tasks.find(path);
-    if (found == m_tasks.end() || (found->second.readded && found->second.retries != m_maxRetryCount)) {
+    if (found == m_tasks.end() || (found->second.awaitsReplay && found->second.retries != m_maxRetryCount)) {
         return;
     }
     LOG_TRACE << "remove from offline queue: " << path << ", counter = " << found->second.retries;
@@ -79,14 +83,9 @@ void ThreadOfflineScan::SetSuspended(bool suspended) {
 }
 
 void ThreadOfflineScan::Run(bool timedOut) {
-    if (!timedOut) {
-        return;
-    }
-    SetWaitPeriod(IDLE_PERIOD_MS);
-    try {
+    if (timedOut) {
+        SetWaitPeriod(IDLE_PERIOD_MS);
         ProcessRescanTasks();
-    } catch (const std::bad_alloc&) {
-        // The file stays queued for the next pass.
     }
 }
 
@@ -95,7 +94,7 @@ void ThreadOfflineScan::ProcessRescanTasks() {
     if (m_scanMode.IsOffline()) {
         return;
     }
-    std::optional<PendingScanRequest> replay = BeginReplay();
+    std::optional<PendingScanRequest> replay = NextReplay();
     if (!replay) {
         return;
     }
@@ -104,6 +103,7 @@ void ThreadOfflineScan::ProcessRescanTasks() {
         return;
     }
 
+    BeginReplay(replay->path);
     SetWaitPeriod(g_cSCMGSystemConfig.manualScanTimeToSleepMs);
     LOG_TRACE << "Start to rescan file: " << replay->path;
     if (Failed(flow.CallFunc(replay->task.command, &replay->task))) {
@@ -112,7 +112,7 @@ void ThreadOfflineScan::ProcessRescanTasks() {
     RemoveFromQueue(replay->path);
 }
 
-std::optional<PendingScanRequest> ThreadOfflineScan::BeginReplay() {
+std::optional<PendingScanRequest> ThreadOfflineScan::NextReplay() const {
     std::scoped_lock lock(m_mutex);
     if (m_suspended) {
         LOG_DETAIL << "[ADK] Offline Scan is suspended. Size of Offline Scan queue = " << m_tasks.size();
@@ -120,9 +120,12 @@ std::optional<PendingScanRequest> ThreadOfflineScan::BeginReplay() {
     if (m_suspended || m_order.empty()) {
         return std::nullopt;
     }
-    RescanTask& next = m_tasks.at(m_order.front());
-    next.readded = false;
-    return PendingScanRequest{next.record, m_order.front()};
+    return PendingScanRequest{m_tasks.at(m_order.front()).record, m_order.front()};
+}
+
+void ThreadOfflineScan::BeginReplay(const WString& path) {
+    std::scoped_lock lock(m_mutex);
+    m_tasks.at(path).awaitsReplay = false;
 }
 
 Status ThreadOfflineScan::SaveRescanFile() const {

@@ -20,8 +20,8 @@ public:
     ~ThreadOfflineScan() override;
 
     /// A path that is queued already keeps its task. If its own replay is what failed, it uses up a retry and goes to
-    /// the back; if another scan failed, it gets all its retries again.
-    void AddToQueue(const WString& path, const TaskRecord& task, bool fromOfflineRescan);
+    /// the back; if another scan failed, it gets all its retries again. True when this makes for one more replay.
+    bool AddToQueue(const WString& path, const TaskRecord& task, bool fromOfflineRescan);
 
     /// Finds a path in its long or its ordinary form.
     bool IsInQueue(WStringView path) const;
@@ -36,12 +36,13 @@ private:
         TaskRecord record;
         std::list<WString>::iterator place;  ///< Its own element of the order.
         std::uint32_t retries = 0;
-        bool readded = false;  ///< The file failed again since its replay began.
+        bool awaitsReplay = true;  ///< False from the start of its replay until the file fails again.
     };
 
     void Run(bool timedOut) override;
     void ProcessRescanTasks();
-    std::optional<PendingScanRequest> BeginReplay();
+    std::optional<PendingScanRequest> NextReplay() const;
+    void BeginReplay(const WString& path);
     void RemoveFromQueue(const WString& path);
 
     PluginInterfaceOrganizer* const m_organizer;

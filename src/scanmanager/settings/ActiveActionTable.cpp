@@ -1,10 +1,7 @@
 #include "scanmanager/settings/ActiveActionTable.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "platform/Log.h"
 #include "platform/OXEL_DataHandleWrapper.h"
@@ -63,10 +60,7 @@ ActionCategory CategoryNamed(std::string_view name) {
 /// The first of the row's two actions that the settings know.
 ActionCode ActionOfRow(const OXEL_DataHandleWrapper& row) {
     for (const MessageId id : {MSG_ID_ACTIVE_ACTION_FIRST, MSG_ID_ACTIVE_ACTION_SECOND}) {
-        EngineAction code{};
-        if (std::vector<uint8_t> bytes; Succeeded(row.GetBinaryAt(id, bytes)) && bytes.size() == sizeof(code)) {
-            std::memcpy(&code, bytes.data(), sizeof(code));
-        }
+        const EngineAction code{row.BlobOr<int16_t>(id)};
         if (const ActionCode action = EngineActionToSettingAction(code); action != ActionCode::Unset) {
             return action;
         }

@@ -1,4 +1,4 @@
-// The store of the system-wide settings. It knows nothing of keys: SystemKeyTable.cpp maps those to its fields.
+// The store of the system-wide settings. It knows nothing of keys: the table in keys/ maps those to its fields.
 #pragma once
 
 #include <cstdint>
@@ -134,7 +134,8 @@ private:
     WString m_journalTestPath;
     WString m_rescueDiskLogFolder;
     Exclusions m_snakeExclusions;
-    alignas(64) mutable std::shared_mutex m_lock;  ///< Guards the three above; kept off the settings' cache lines.
+    /// Guards the three above; kept off the settings' cache lines.
+    alignas(CACHE_LINE_SIZE) mutable std::shared_mutex m_lock;
 };
 
 extern ScanManagerSystemCfg g_cSCMGSystemConfig;

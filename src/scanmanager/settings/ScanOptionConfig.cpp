@@ -8,7 +8,7 @@
 #include "platform/abi/TaskRecord.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
-#include "scanmanager/settings/ScanOptionKeys.h"
+#include "scanmanager/settings/keys/ScanOptionKeys.h"
 
 namespace oxel {
 namespace {

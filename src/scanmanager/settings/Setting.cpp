@@ -14,10 +14,4 @@ void StripedSharedMutex::unlock() {
     }
 }
 
-std::shared_mutex& StripedSharedMutex::ReaderStripe() {
-    static std::atomic<size_t> threadsSeen{0};
-    thread_local const size_t stripe = threadsSeen.fetch_add(1, std::memory_order_relaxed) % STRIPE_COUNT;
-    return m_stripes[stripe].mutex;
-}
-
 }  // namespace oxel

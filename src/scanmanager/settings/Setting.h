@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <shared_mutex>
 
+#include "utility/kitCommon/thread/ThreadOrdinal.h"
+
 namespace oxel {
 
 /// A number or switch that reads and assigns like a plain variable. A read is one ordinary load, so readers never
@@ -37,11 +39,10 @@ public:
     void unlock();
 
     /// The lock that the calling thread takes shared.
-    std::shared_mutex& ReaderStripe();
+    std::shared_mutex& ReaderStripe() { return m_stripes[ThreadOrdinal() % STRIPE_COUNT].mutex; }
 
 private:
     static constexpr size_t STRIPE_COUNT = 16;
-    static constexpr size_t CACHE_LINE_SIZE = 64;
 
     struct alignas(CACHE_LINE_SIZE) Stripe {
         std::shared_mutex mutex;

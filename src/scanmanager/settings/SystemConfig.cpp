@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/config/ConfigHelper.h"
-#include "scanmanager/settings/SystemKey.h"
+#include "scanmanager/settings/keys/SystemKey.h"
 
 namespace oxel {
 namespace {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "scanmanager/settings/ScanOption.h"
-#include "scanmanager/settings/SettingRule.h"
+#include "scanmanager/settings/keys/SettingRule.h"
 
 namespace oxel {
 

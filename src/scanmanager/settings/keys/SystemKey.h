@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "scanmanager/settings/SettingRule.h"
 #include "scanmanager/settings/SystemConfig.h"
+#include "scanmanager/settings/keys/SettingRule.h"
 
 namespace oxel {
 

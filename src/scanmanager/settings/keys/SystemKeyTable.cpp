@@ -4,7 +4,7 @@
 #include "scanmanager/rightclick/RClkScanCacheImp.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
-#include "scanmanager/settings/SystemKey.h"
+#include "scanmanager/settings/keys/SystemKey.h"
 #include "scanmanager/throttle/CSmartSleepHelper.h"
 
 namespace oxel {

@@ -1,4 +1,4 @@
-#include "scanmanager/settings/SystemKey.h"
+#include "scanmanager/settings/keys/SystemKey.h"
 
 #include <string_view>
 #include <type_traits>

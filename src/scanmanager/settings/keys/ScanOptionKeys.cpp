@@ -1,4 +1,4 @@
-#include "scanmanager/settings/ScanOptionKeys.h"
+#include "scanmanager/settings/keys/ScanOptionKeys.h"
 
 #include "platform/Log.h"
 #include "scanmanager/filters/ExclusionList.h"
