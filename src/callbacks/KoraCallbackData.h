@@ -24,6 +24,7 @@ struct ArchiveLayerTable;
 struct DetectionRecord;
 struct OXEL_KoraxDeepScanData;
 struct ParamStartScan;
+struct PmsResultBlock;
 
 enum class JobType : std::uint32_t {
     None = 0,
@@ -91,6 +92,7 @@ struct KoraCallbackData {
     KoraxSourceQuery* m_pKoraxSourceQuery = nullptr;
     KoraDesiredAccess sourceQueryAnswer;      ///< The engine keeps a pointer to it.
     ArchiveLayerTable* layerTable = nullptr;  ///< Null in a real-time scan.
+    PmsResultBlock* pmsResult = nullptr;      ///< Of a process-memory scan, for the engine to fill.
 };
 
 }  // namespace oxel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/WString.h"
+#include "scanmanager/filters/PathServices.h"
 #include "utility/kitCommon/Path.h"
 #include "utility/kitCommon/Text.h"
 
@@ -29,5 +30,10 @@ private:
     WString m_copy;
     const WCHAR* m_text;
 };
+
+/// What the file scan and the process scan keep a file under in a request's visited paths.
+[[nodiscard]] inline WString VisitedKeyOf(WStringView path) {
+    return ToLower(WString(RemoveLongPathPrefix(path)));
+}
 
 }  // namespace oxel

@@ -6,6 +6,9 @@
 #include "callbacks/suspicious/AsyncXdrWorker.h"
 #include "filescan/FileScanHandler.h"
 #include "filescan/journal/JournalScanManager.h"
+#include "handlers/memory/MemoryScanHandler.h"
+#include "handlers/memory/ProcessMemoryScanHandler.h"
+#include "handlers/process/ProcessScanHandler.h"
 #include "scanmanager/ScanManager.h"
 
 namespace oxel {
@@ -26,6 +29,9 @@ void Wire(ScanManager& manager) {
     manager.Journal().SetFactory([](JournalPolicy policy) { return std::make_shared<JournalScanManager>(policy); });
 
     AddHandler<FileScanHandler>(manager, ScanType::File);
+    AddHandler<MemoryScanHandler>(manager, ScanType::Memory);
+    AddHandler<ProcessMemoryScanHandler>(manager, ScanType::ProcessMemory);
+    AddHandler<ProcessScanHandler>(manager, ScanType::Process);
 }
 
 }  // namespace oxel

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdlib>
+#include <limits>
 #include <map>
 
 #include "standin/host/commands/Commands.h"
@@ -69,6 +70,11 @@ std::variant<Options, ExitStatus> ParseCommandLine(int argc, char** argv) {
     scan.add_option("PATH", options.operands, "Links are followed here, but not inside a folder")->required();
     scan.add_flag("--incremental", options.incremental,
                   "Of one folder: only what has changed since its last such scan");
+    AddCommand(app, options, "memory", "A scan of a process's memory: quarantine or delete ends the process", RunMemory)
+        .add_option("PID", options.processId)
+        ->check(CLI::Range(1, std::numeric_limits<std::int32_t>::max()))
+        ->required();
+    AddCommand(app, options, "processes", "A scan of the files that running processes use: report only", RunProcesses);
     AddCommand(app, options, "access", "A real-time request for each file: prints allowed or blocked", RunAccess)
         .add_option("FILE", options.operands)
         ->required();
@@ -80,6 +86,9 @@ std::variant<Options, ExitStatus> ParseCommandLine(int argc, char** argv) {
     }
     if (options.incremental) {
         options.command = RunIncrementalScan;
+    }
+    if (options.command == RunProcesses) {
+        options.action = ActionCode::LogOnly;  // the user has named none of them
     }
     return options;
 }

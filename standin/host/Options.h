@@ -22,6 +22,7 @@ enum class ExitStatus {
 struct Options {
     void (*command)(Session&) = nullptr;
     std::vector<std::string> operands;
+    std::uint32_t processId = 0;
 
     std::filesystem::path rules;  ///< Empty for the default ones.
     ActionCode action = ActionCode::LogOnly;

@@ -27,6 +27,9 @@ ActionWords WordsFor(const Detection& detection) {
     if (detection.actionFailed) {
         return {"failed", ""};
     }
+    if (detection.inProcess && ChangesFile(detection.action)) {
+        return {"terminate", " (ended)"};
+    }
     switch (detection.action) {
         case ActionCode::Quarantine:
             return {"quarantine", " (quarantined)"};
@@ -108,8 +111,16 @@ void Report::Access(const std::string& name, bool blocked) {
     Print(m_json ? JsonEvent("access", name) + JsonMember("verdict", verdict) + "}" : TextLine(name, {}, verdict));
 }
 
+void Report::AwaitVerdict(const std::string& name, Status otherwise) {
+    const std::lock_guard lock(m_mutex);
+    m_awaited = {name, otherwise};
+}
+
 ExitStatus Report::Summarize() {
     const std::lock_guard lock(m_mutex);
+    if (m_awaited && m_scanned + m_unscanned == 0) {
+        PrintError(m_awaited->name, {}, m_awaited->otherwise, "not scanned: the scan ended without a verdict");
+    }
     const std::string scanned = std::to_string(m_scanned);
     const std::string detected = std::to_string(m_detected);
     const std::string errors = std::to_string(m_errors);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     /// The name is shown as it is given.
     void Error(const std::string& name, Status status, const std::string& reason);
     void Access(const std::string& name, bool blocked);
+    /// For a command's only object, whose verdict may come after its scan. Without one the summary has an error.
+    void AwaitVerdict(const std::string& name, Status otherwise);
     ExitStatus Summarize();
 
     [[nodiscard]] Tally Counts() const;
@@ -52,6 +55,11 @@ public:
     [[nodiscard]] std::string ShownName(WStringView location) const;
 
 private:
+    struct Awaited {
+        std::string name;
+        Status otherwise{};
+    };
+
     // All of these need m_mutex.
     [[nodiscard]] std::string NameOf(WStringView location) const;
     void NoteUnresolved(WStringView location);
@@ -69,6 +77,7 @@ private:
     std::uint64_t m_errors = 0;
     std::vector<Target> m_targets;
     std::set<std::filesystem::path> m_unresolved;
+    std::optional<Awaited> m_awaited;
     std::chrono::steady_clock::time_point m_nextProgress;
     bool m_progressShown = false;
 };

@@ -15,6 +15,7 @@ struct Detection {
     WStringView name;
     ActionCode action = ActionCode::LogOnly;
     bool actionFailed = false;
+    bool inProcess = false;  ///< An action on it ends the process, and leaves the file alone.
 };
 
 /// Something that was not scanned, or not all of it, or an action that was not carried out.

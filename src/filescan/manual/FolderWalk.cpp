@@ -25,11 +25,6 @@ WString JoinPath(WStringView folder, WStringView name) {
     return path;
 }
 
-/// The process scan keeps its files in the same set, under the same key.
-WString VisitedKeyOf(WStringView path) {
-    return ToLower(WString(RemoveLongPathPrefix(path)));
-}
-
 bool EndsWalk(Status status) {
     return status == OXEL_MANUAL_SCAN_STOPPED || status == OXEL_ENUM_STOP;
 }

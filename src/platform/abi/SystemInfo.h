@@ -123,6 +123,13 @@ enum class SiProcessField : std::uint32_t {
     ChainDetails = 0x0F182007,  ///< All that a ProcessChainRecord holds.
 };
 
+/// Out of CMD_SI_QUERY_ALL_PROCID, which has no in. The caller makes room for `ulItemCount` ids; the sibling writes
+/// back how many there are, also with OXEL_SI_TOO_SMALL_BUFFER.
+struct SiProcessIdList {
+    std::uint32_t ulItemCount = 1;
+    std::uint32_t firstId = 0;
+};
+
 /// In of CMD_SI_QUERY_PROCESS_IMAGE_PATH and of CMD_SI_QUERY_PROCESS_INFO.
 struct SiProcessRequest {
     std::uint32_t processId = 0;

@@ -21,6 +21,8 @@ struct Session {
 
 void RunScan(Session& session);
 void RunIncrementalScan(Session& session);
+void RunMemory(Session& session);
+void RunProcesses(Session& session);
 void RunAccess(Session& session);
 
 /// Runs one manual task, which the user may stop. Unless everything in it is accounted for, it reports an error

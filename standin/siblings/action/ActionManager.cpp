@@ -8,6 +8,7 @@
 #include "platform/abi/DetectionMessage.h"
 #include "platform/abi/TaskRecord.h"
 #include "standin/siblings/action/Disposal.h"
+#include "standin/siblings/processes/ProcessTable.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/text/Unicode.h"
 
@@ -71,13 +72,15 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
     record.result.nActionResult = error ? OXEL_ERR_MODIFY_FAILED : OXEL_SUCCESS;
 
     const WStringView location = ViewOrEmpty(record.resource.pwszLocation);
+    const bool inProcess = record.resource.nType == ResourceType::Process;
     for (const Finding& finding : findings) {
-        m_listener.OnDetection({location, finding.member, finding.name, action, static_cast<bool>(error)});
+        m_listener.OnDetection({location, finding.member, finding.name, action, static_cast<bool>(error), inProcess});
     }
     if (error) {
         const char* what = action == ActionCode::Delete ? "not deleted: " : "not quarantined: ";
-        m_listener.OnFailure(
-            {.location = location, .status = OXEL_ERR_MODIFY_FAILED, .reason = what + error.message()});
+        m_listener.OnFailure({.location = location,
+                              .status = OXEL_ERR_MODIFY_FAILED,
+                              .reason = inProcess ? "the process could not be ended" : what + error.message()});
     }
     // An archive whose own bytes are clean has been counted by its resource report.
     if (!record.resource.flags.Has(ResourceFlag::ReportsSent)) {
@@ -86,6 +89,10 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
 }
 
 std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringView detection) const {
+    if (record.resource.nType == ResourceType::Process) {  // the module has ended it, if it could
+        return IsRunning(record.nSubjectProcessId) ? std::make_error_code(std::errc::operation_not_permitted)
+                                                   : std::error_code();
+    }
     const std::optional<std::filesystem::path> file = ToHostPath(ViewOrEmpty(record.resource.pwszLocation));
     if (!file || record.resource.nType != ResourceType::File) {
         return std::make_error_code(std::errc::operation_not_supported);

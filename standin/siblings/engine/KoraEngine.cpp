@@ -4,6 +4,7 @@
 
 #include "platform/FixedText.h"
 #include "standin/siblings/engine/FileContent.h"
+#include "standin/siblings/engine/ProcessMemory.h"
 #include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
@@ -52,6 +53,8 @@ Status KoraEngine::CallFunc(CommandId command, void* in, void* out) {
             return OXEL_SUCCESS;  // this engine opens no documents and wants no samples, so it has no call to make
         case CMD_KORA_ENG_SCAN_FILE:
             return ScanFile(*static_cast<KoraScanFileRequest*>(in), *static_cast<KoraScanResult*>(out));
+        case CMD_KORA_ENG_SCAN_MEMORY:
+            return *static_cast<Status*>(out) = ScanMemory(*static_cast<KoraMemoryScanRequest*>(in));
         case CMD_KORA_ENG_STOP_SCAN:
             m_stops.Add(ViewOrEmpty(static_cast<KoraStopScanRequest*>(in)->trackingId));
             return OXEL_SUCCESS;
@@ -68,6 +71,16 @@ Status KoraEngine::OpenContext(const KoraContextOptions& options, KoraContextRep
     SetFieldText(context->trackingId, ViewOrEmpty(options.trackingId));
     reply.context = reinterpret_cast<KoraContext>(context.release());
     return reply.status = OXEL_SUCCESS;
+}
+
+Status KoraEngine::ScanMemory(const KoraMemoryScanRequest& request) const {
+    if (request.context == 0 || request.imagePath == nullptr) {
+        return OXEL_KORA_PARAM_ERR;
+    }
+    EngineScan scan(*ContextOf(request.context), request.callbackData, request.imagePath);
+    ProcessMemory memory(request.processId, [&] { return scan.StopRequested(); });
+    const Match match = m_rules.Scan(memory);
+    return scan.Conclude({match.rule, match.completed ? memory.GetFault() : Fault::MatchFailed});
 }
 
 Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const {

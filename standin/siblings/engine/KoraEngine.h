@@ -20,6 +20,7 @@ public:
 private:
     Status OpenContext(const KoraContextOptions& options, KoraContextReply& reply) const;
     Status ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const;
+    Status ScanMemory(const KoraMemoryScanRequest& request) const;
 
     const Rules m_rules;
     StopRequests m_stops;

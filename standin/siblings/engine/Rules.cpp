@@ -60,6 +60,57 @@ int KeepFirstMatch(YR_SCAN_CONTEXT* /*scan*/, int message, void* data, void* mat
     return CALLBACK_ABORT;
 }
 
+YR_SCANNER* ScannerOfThread(const std::shared_ptr<YR_RULES>& rules) {
+    thread_local ThreadScanner threadScanner;
+    return threadScanner.For(rules);
+}
+
+template <typename Scan>
+Match RunScan(const std::shared_ptr<YR_RULES>& rules, Scan scan) {
+    YR_SCANNER* scanner = ScannerOfThread(rules);
+    if (scanner == nullptr) {
+        return {.completed = false, .rule = {}};
+    }
+    Match match;
+    yr_scanner_set_callback(scanner, KeepFirstMatch, &match);
+    match.completed = scan(scanner) == ERROR_SUCCESS;
+    return match;
+}
+
+/// A source of blocks in the form that libyara takes. No exception passes through the library.
+class BlockIterator : public YR_MEMORY_BLOCK_ITERATOR {
+public:
+    explicit BlockIterator(BlockSource& source)
+        : YR_MEMORY_BLOCK_ITERATOR{this, First, Next, nullptr, ERROR_SUCCESS}, m_source(source) {}
+
+    [[nodiscard]] bool HasFailed() const { return m_failed; }
+
+private:
+    static YR_MEMORY_BLOCK* First(YR_MEMORY_BLOCK_ITERATOR* iterator) {
+        static_cast<BlockIterator*>(iterator)->m_source.Rewind();
+        return Next(iterator);
+    }
+
+    static YR_MEMORY_BLOCK* Next(YR_MEMORY_BLOCK_ITERATOR* iterator) try {
+        auto& self = *static_cast<BlockIterator*>(iterator);
+        const std::optional<Block> block = self.m_source.Next();
+        if (!block) {
+            return nullptr;
+        }
+        self.m_block = {block->bytes.size(), block->address, const_cast<std::uint8_t*>(block->bytes.data()), Fetch};
+        return &self.m_block;
+    } catch (const std::exception&) {
+        static_cast<BlockIterator*>(iterator)->m_failed = true;
+        return nullptr;
+    }
+
+    static const std::uint8_t* Fetch(YR_MEMORY_BLOCK* block) { return static_cast<std::uint8_t*>(block->context); }
+
+    BlockSource& m_source;
+    YR_MEMORY_BLOCK m_block{};
+    bool m_failed = false;
+};
+
 void KeepFirstError(int level, const char* file, int line, const YR_RULE* /*rule*/, const char* message, void* text) {
     auto& error = *static_cast<std::string*>(text);
     if (level == YARA_ERROR_LEVEL_ERROR && error.empty()) {
@@ -129,14 +180,14 @@ std::string Rules::Image() const {
 }
 
 Match Rules::Scan(ByteView bytes) const {
-    thread_local ThreadScanner threadScanner;
-    YR_SCANNER* scanner = threadScanner.For(m_rules);
-    if (scanner == nullptr) {
-        return {.completed = false, .rule = {}};
-    }
-    Match match;
-    yr_scanner_set_callback(scanner, KeepFirstMatch, &match);
-    match.completed = yr_scanner_scan_mem(scanner, bytes.data(), bytes.size()) == ERROR_SUCCESS;
+    return RunScan(m_rules,
+                   [&](YR_SCANNER* scanner) { return yr_scanner_scan_mem(scanner, bytes.data(), bytes.size()); });
+}
+
+Match Rules::Scan(BlockSource& blocks) const {
+    BlockIterator iterator(blocks);
+    Match match = RunScan(m_rules, [&](YR_SCANNER* scanner) { return yr_scanner_scan_mem_blocks(scanner, &iterator); });
+    match.completed = match.completed && !iterator.HasFailed();
     return match;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,23 @@ struct Match {
     std::string_view rule;  ///< The first rule that matched, or empty. It lives as long as the rules.
 };
 
+/// Bytes that lie at an address.
+struct Block {
+    std::uint64_t address = 0;
+    ByteView bytes;
+};
+
+/// An object that is too large, or too scattered, to be given at once.
+class BlockSource {
+public:
+    virtual ~BlockSource() = default;
+
+    /// Goes back to before the first block. Some conditions have the object read again.
+    virtual void Rewind() = 0;
+    /// In ascending order; they may overlap. The bytes hold until the next call.
+    virtual std::optional<Block> Next() = 0;
+};
+
 class Rules {
 public:
     /// Knows the EICAR test file and the harmless marker that samples/ holds.
@@ -33,6 +51,8 @@ public:
     static Rules FromFile(const std::filesystem::path& file);
 
     [[nodiscard]] Match Scan(ByteView bytes) const;
+    /// The strings of one rule may lie in different blocks.
+    [[nodiscard]] Match Scan(BlockSource& blocks) const;
 
     /// The compiled form: it changes with the rules, and with any file that they include.
     [[nodiscard]] std::string Image() const;

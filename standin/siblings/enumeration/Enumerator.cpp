@@ -4,6 +4,7 @@
 
 #include "platform/enumeration/WideJson.h"
 #include "standin/siblings/enumeration/FileWalk.h"
+#include "standin/siblings/enumeration/ProcessWalk.h"
 
 namespace oxel::standin {
 
@@ -19,6 +20,10 @@ Status Enumerator::CallFunc(CommandId command, void* in, void* out) try {
     if (request["Action"] == "folder") {
         return FileWalk(slot, m_listener)
             .OfFolder(FromJsonText(request["FilePath"]), request["FlagIncludeSubDir"].asBool());
+    }
+    if (request["Action"] == "process") {
+        const ProcessWalk::Wanted wanted{request["FlagEnumModule"].asBool(), request["FlagEnumCmdLineFile"].asBool()};
+        return ProcessWalk(slot, m_listener, wanted).Run();
     }
     return OXEL_ERR_UNSUPPORTED_COMMAND;
 } catch (const Json::Exception&) {

@@ -58,6 +58,8 @@ Status ManualScanFlow::Start(TaskRecord& task, std::span<ScanData> items, Manual
         .priorityLevel = SCAN_PRIORITY_HIGH,
         .uiScanFlags = {ScanFlag::AllowLargeFiles, ScanFlag::NoHashOfCleanObjects},
     };
+    // A process scan sends no resource reports by itself, and a file that it could not read would go unnoticed.
+    start.uiScanFlags.Set(ScanFlag::ReportAllResources, !items.empty() && items.front().type == ScanType::Process);
     return PluginInterfaceClass(&m_organizer, ID_INTERFACE_SCAN_MANAGER).CallFunc(CMD_SCAN_MANAGER_START_SCAN, &start);
 }
 

@@ -1,6 +1,7 @@
 #include "standin/siblings/flows/RealtimeFlow.h"
 
 #include "platform/PluginInterfaceClass.h"
+#include "platform/abi/KoraEngine.h"
 #include "platform/abi/ScanFlows.h"
 #include "platform/abi/ScanManagerCommands.h"
 
@@ -29,6 +30,22 @@ RealtimeFlow::Answer RealtimeFlow::Access(const WString& path) {
     return Request(item);
 }
 
+Status RealtimeFlow::ScanMemory(DWORD processId, const WString& imagePath) {
+    ScanData item;
+    item.type = ScanType::Memory;
+    item.locator = imagePath.c_str();
+    item.process = {.processId = processId};
+    return Request(item, RequestKind::RealtimeMemory).status;
+}
+
+// The module does not track real-time requests, so the stop goes straight to the engine.
+void RealtimeFlow::Stop() {
+    const KoraStopScanRequest request{.trackingId = REALTIME_TRACKING_ID.data()};
+    std::uint64_t answer = 0;
+    std::ignore = PluginInterfaceClass(&m_organizer, ID_INTERFACE_KORA_ENGINE)
+                      .CallFunc(CMD_KORA_ENG_STOP_SCAN, &request, &answer);
+}
+
 RealtimeFlow::Answer RealtimeFlow::Request(ScanData& item, RequestKind kind) {
     RawEvent event{
         .type = RawEventType::File,
@@ -53,6 +70,8 @@ RealtimeFlow::Answer RealtimeFlow::Request(ScanData& item, RequestKind kind) {
                                     .ppScanData = &item,
                                     .itemCount = 1,
                                     .uiScanFlags = ScanFlag::NoHashOfCleanObjects};
+    // A memory scan sends no resource report by itself, and memory that it could not read would go unnoticed.
+    start.uiScanFlags.Set(ScanFlag::ReportAllResources, kind == RequestKind::RealtimeMemory);
     const Status status =
         PluginInterfaceClass(&m_organizer, ID_INTERFACE_SCAN_MANAGER).CallFunc(CMD_SCAN_MANAGER_START_SCAN, &start);
     return {status, item.status == OXEL_ACCESS_BLOCKED};

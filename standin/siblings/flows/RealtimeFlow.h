@@ -21,6 +21,12 @@ public:
     /// This process opens the file for reading.
     Answer Access(const WString& path);
 
+    /// The action on a process that the module ends is sent after this has returned.
+    Status ScanMemory(DWORD processId, const WString& imagePath);
+
+    /// Stops the scans that the engine is in. From any thread.
+    void Stop();
+
     /// A real-time request of this process for any kind of item.
     Answer Request(ScanData& item, RequestKind kind = RequestKind::Realtime);
 

@@ -2,8 +2,12 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/abi/SystemInfo.h"
 #include "standin/siblings/engine/FileContent.h"
+#include "standin/siblings/processes/ProcessTable.h"
 #include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
@@ -33,6 +37,32 @@ Status DescribeFile(const SiFileStatRequest& request, SiFileStat& facts) {
     return status;
 }
 
+/// `list` is the count, and behind it room for that many ids.
+Status ListProcessIds(std::uint32_t* list) {
+    const std::vector<ProcessId> ids = ListProcesses();
+    const std::uint32_t room = std::exchange(*list, static_cast<std::uint32_t>(ids.size()));
+    if (room < ids.size()) {
+        return OXEL_SI_TOO_SMALL_BUFFER;
+    }
+    std::ranges::copy(ids, list + 1);
+    return OXEL_SUCCESS;
+}
+
+Status NameImage(const SiProcessRequest& request, const SiImagePathReply& reply) {
+    const std::optional<WString> image = WindowsImageOf(request.processId);
+    if (!image) {
+        return OXEL_ERR_QUERY_FAILED;
+    }
+    if (image->size() >= reply.capacity) {
+        return OXEL_SI_TOO_SMALL_BUFFER;
+    }
+    std::copy_n(image->c_str(), image->size() + 1, reply.imagePath);
+    if (reply.details != nullptr) {
+        *reply.details = {.processId = request.processId, .parentProcessId = ParentOf(request.processId)};
+    }
+    return OXEL_SUCCESS;
+}
+
 }  // namespace
 
 Status SystemInformation::CallFunc(CommandId command, void* in, void* out) {
@@ -43,6 +73,10 @@ Status SystemInformation::CallFunc(CommandId command, void* in, void* out) {
         }
         case CMD_SI_QUERY_FILE_STAT:
             return DescribeFile(*static_cast<const SiFileStatRequest*>(in), *static_cast<SiFileStat*>(out));
+        case CMD_SI_QUERY_ALL_PROCID:
+            return ListProcessIds(static_cast<std::uint32_t*>(out));
+        case CMD_SI_QUERY_PROCESS_IMAGE_PATH:
+            return NameImage(*static_cast<const SiProcessRequest*>(in), *static_cast<const SiImagePathReply*>(out));
         case CMD_SI_QUERY_SIGNERINFO_EX:
             static_cast<SiSignerInfoRequest*>(in)->count = 0;
             return OXEL_SUCCESS;

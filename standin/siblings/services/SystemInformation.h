@@ -1,4 +1,4 @@
-// The system-information sibling: hashes files. It knows no signers.
+// The system-information sibling: hashes files, and lists the processes and names their images. It knows no signers.
 #pragma once
 
 #include "standin/siblings/Sibling.h"

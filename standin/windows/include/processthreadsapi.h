@@ -58,6 +58,9 @@ DWORD GetCurrentProcessId();
 /// A process that this user may not signal opens for PROCESS_QUERY_LIMITED_INFORMATION only.
 HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 
+/// Ends only a process that has a `TerminationPermit`, and cannot choose its exit code.
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
+
 /// Of a process that is still there; the exit time reads 0.
 BOOL GetProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel, FILETIME* user);
 

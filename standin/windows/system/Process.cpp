@@ -40,5 +40,6 @@ HANDLE OpenProcess(DWORD access, BOOL, DWORD processId) {
         return Fail<HANDLE>(errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
     }
     const DWORD implied = (access & PROCESS_QUERY_INFORMATION) != 0 ? PROCESS_QUERY_LIMITED_INFORMATION : 0;
-    return AddHandle(std::make_shared<ProcessObject>(id, access | implied));
+    auto process = std::make_shared<ProcessObject>(id, access | implied);
+    return (access & SYNCHRONIZE) == 0 || process->WatchForEnd() ? AddHandle(std::move(process)) : nullptr;
 }

@@ -4,17 +4,28 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <thread>
 
-#include "standin/windows/core/HandleTable.h"
+#include "standin/windows/core/Waitable.h"
+#include "standin/windows/files/Descriptor.h"
 
 namespace oxel::standin {
 
 /// A Linux process, and the rights that its handle was opened with.
-struct ProcessObject final : KernelObject {
+class ProcessObject final : public Waitable {
+public:
     ProcessObject(pid_t processId, DWORD grantedAccess) : id(processId), access(grantedAccess) {}
+    ~ProcessObject() override;
+
+    /// From now on the object is signalled when the process ends. False, with the last error, when that cannot be.
+    bool WatchForEnd();
 
     const pid_t id;
     const DWORD access;
+
+private:
+    Descriptor m_closing;  ///< Tells the watcher to give up.
+    std::thread m_watcher;
 };
 
 /// Understands `GetCurrentProcess()`. Null with ERROR_INVALID_HANDLE, or ERROR_ACCESS_DENIED without those rights.

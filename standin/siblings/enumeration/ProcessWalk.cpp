@@ -1,0 +1,147 @@
+#include "standin/siblings/enumeration/ProcessWalk.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "platform/enumeration/WideJson.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/text/Unicode.h"
+
+namespace oxel::standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Whether the path leads here to the file that the process has under it. It does not when the file has been deleted
+/// or replaced since, or lies in a container.
+bool IsAtItsPath(ProcessId id, const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        return false;
+    }
+    return fs::read_symlink(ProcessEntry(id, "ns/mnt"), error) == fs::read_symlink("/proc/self/ns/mnt", error) ||
+           fs::equivalent(file, ProcessEntry(id, "root") / file.relative_path(), error);
+}
+
+/// The first region of each file that holds code, grown to the file's last one; the program's own first.
+std::vector<MemoryRegion> ModulesOf(ProcessId id, const fs::path& image) {
+    std::vector<MemoryRegion> modules;
+    for (const MemoryRegion& region : RegionsOf(id)) {
+        if (!region.IsFile()) {
+            continue;
+        }
+        if (modules.empty() || modules.back().name != region.name) {
+            modules.push_back(region);
+        }
+        modules.back().end = region.end;
+        modules.back().executable |= region.executable;
+    }
+    std::erase_if(modules, [](const MemoryRegion& module) { return !module.executable; });
+    std::stable_partition(modules.begin(), modules.end(),
+                          [&](const MemoryRegion& module) { return module.name == image; });
+    return modules;
+}
+
+WString NameOf(const fs::path& file) {
+    return ToWindowsPath(file).value_or(ToUtf16(file.native()));
+}
+
+}  // namespace
+
+Status ProcessWalk::Run() {
+    const std::vector<ProcessId> ids = ListProcesses();
+    for (auto id = ids.begin(); id != ids.end() && !m_stopped; ++id) {
+        VisitProcess(*id);
+    }
+    if (m_stopped) {
+        return OXEL_ENUM_STOP;
+    }
+    return ids.empty() ? OXEL_ERR_QUERY_FAILED : OXEL_SUCCESS;  // this process, at least, runs
+}
+
+void ProcessWalk::VisitProcess(ProcessId id) {
+    std::error_code error;
+    const fs::path image = ImageOf(id, error);
+    if (error) {
+        // A kernel thread has no program, and a process that has ended has none any more.
+        if (IsRunning(id) && !IsKernelThread(id)) {
+            Skip(id, error.message());
+        }
+        return;
+    }
+
+    Json::Value item;
+    item["Type"] = "process";
+    item["PID"] = id;
+    item["ParentPID"] = ParentOf(id);
+    item["ImagePath"] = ToJsonText(NameOf(image));
+    std::ignore = Send(item);
+    if (m_wanted.modules) {
+        VisitModules(id, image, item);
+    }
+    if (m_wanted.commandLineFiles) {
+        VisitCommandLine(id, item);
+    }
+}
+
+void ProcessWalk::VisitModules(ProcessId id, const fs::path& image, Json::Value item) {
+    const std::vector<MemoryRegion> modules = ModulesOf(id, image);
+    if (modules.empty() && WindowsImageOf(id)) {
+        Skip(id, "its modules cannot be listed");
+    }
+    item["Type"] = "module";
+    for (std::uint32_t order = 0; order < modules.size(); ++order) {
+        const MemoryRegion& module = modules[order];
+        item["OrderNum"] = order;
+        item["ModuleBaseAddress"] = static_cast<std::uint32_t>(module.start);
+        item["ModuleBaseAddressUpper"] = static_cast<std::uint32_t>(module.start >> 32);
+        item["ModuleSize"] = static_cast<std::uint32_t>(module.end - module.start);
+        if (IsAtItsPath(id, module.name)) {
+            SendFile(module.name, "ModulePath", item);
+        } else if (IsRunning(id)) {
+            Skip(fs::path(module.name), "process " + std::to_string(id) + " runs a file that is not at this path");
+        }
+    }
+}
+
+void ProcessWalk::VisitCommandLine(ProcessId id, Json::Value item) {
+    item["Type"] = "cmdlinefile";
+    for (const std::string& argument : ArgumentsOf(id)) {
+        std::error_code error;
+        const fs::path file = fs::canonical(ProcessEntry(id, "cwd") / argument, error);
+        if (!error && IsAtItsPath(id, file)) {
+            SendFile(file, "FilePath", item);
+        }
+    }
+}
+
+void ProcessWalk::SendFile(const fs::path& file, const char* member, Json::Value& item) {
+    if (!m_delivered.insert(file).second) {
+        return;
+    }
+    item[member] = ToJsonText(NameOf(file));
+    // Such a file never reaches the engine, which reports on all the others.
+    if (Send(item) == OXEL_ERR_OPEN_FAILED) {
+        Skip(file, "cannot be opened");
+    }
+}
+
+Status ProcessWalk::Send(const Json::Value& item) {
+    const Status answer = m_stopped ? OXEL_ENUM_STOP : m_slot.onRecord(WriteWideJson(item).c_str(), m_slot.context);
+    m_stopped = answer == OXEL_ENUM_STOP;
+    return answer;
+}
+
+void ProcessWalk::Skip(ProcessId id, const std::string& reason) {
+    const WString label = ToUtf16("process " + std::to_string(id));
+    m_listener.OnFailure({.location = label, .status = OXEL_ERR_OPEN_FAILED, .reason = "not scanned: " + reason});
+}
+
+void ProcessWalk::Skip(const fs::path& file, const std::string& reason) {
+    if (m_skipped.insert(file).second) {
+        const WString name = NameOf(file);
+        m_listener.OnFailure({.location = name, .status = OXEL_ERR_OPEN_FAILED, .reason = "not scanned: " + reason});
+    }
+}
+
+}  // namespace oxel::standin

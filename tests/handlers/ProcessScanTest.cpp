@@ -1,0 +1,206 @@
+#include "ProcessFixture.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/text/Unicode.h"
+#include "support/PathListMessage.h"
+#include "support/TestFiles.h"
+
+namespace oxel::test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ProcessScan : public ProcessFixture {
+protected:
+    static constexpr const WCHAR* HOST_IMAGE = TEXT("C:\\bin\\host.exe");
+
+    static ScanTask Manual() { return ScanTask::Manual(ScanType::Process); }
+
+    void ListModule(WStringView path, unsigned order = 1) {
+        Json::Value item;
+        item["ModulePath"] = ToJsonText(path);
+        item["OrderNum"] = order;
+        Enumerate("module", HOST_IMAGE, item);
+    }
+
+    void ListCommandLineFile(WStringView path) {
+        Json::Value item;
+        item["FilePath"] = ToJsonText(path);
+        Enumerate("cmdlinefile", HOST_IMAGE, item);
+    }
+
+    void MapRemoteDrive() {
+        create_directory(TestFolder() / "remote");
+        standin::MapDrive(TEXT('N'), TestFolder() / "remote", {.type = DRIVE_REMOTE});
+    }
+
+    /// As the engine was given them.
+    std::vector<WString> ExactPaths() {
+        std::vector<WString> paths;
+        std::ranges::transform(Engine().Scans().All(), std::back_inserter(paths), &SeenScan::path);
+        return paths;
+    }
+};
+
+TEST_F(ProcessScan, ScansModulesAndCommandLineFilesAndActsOnADetection) {
+    ListModule(MakeFile(HOST_IMAGE), 0);
+    ListModule(MakeFile(TEXT("C:\\bin\\plugin.dll"), MARKER));
+    ListCommandLineFile(MakeFile(TEXT("C:\\data\\script.js")));
+    auto& processes = ActionManager().Record<KoraActionRequest>(
+        NOTIFY_ID_DO_ACTION, [](auto& action) { return WString(action.records->resource.pwszProcessImagePath); });
+    StartModule();
+
+    EXPECT_EQ(Scan(Manual()), Status{0x20FF0000});
+    EXPECT_THAT(ExactPaths(), ElementsAre(HOST_IMAGE, TEXT("C:\\bin\\plugin.dll"), TEXT("C:\\data\\script.js")));
+    const std::vector<CommandId> commands = Engine().Commands();
+    EXPECT_THAT(std::span(commands).first(4), ElementsAre(0x20F00001, 0x20F00201, 0x20F00205, 0x20F00202));
+    const KoraScanFileRequest request = Engine().Scans().At(0).request;
+    EXPECT_EQ(request.lfaMode.Bits(), 16u);
+    EXPECT_EQ(request.flags.Bits(), 2u);
+    EXPECT_NE(request.bufferSize, 0u);
+
+    ASSERT_EQ(ActionManager().Actions().Size(), 1u);
+    const SeenAction action = ActionManager().Actions().At(0);
+    EXPECT_EQ(action.path, TEXT("C:\\bin\\plugin.dll"));
+    EXPECT_EQ(action.record.resource.nType, ResourceType::Process);
+    EXPECT_EQ(action.record.nSubjectProcessId, NO_PROCESS);
+    EXPECT_THAT(processes.All(), ElementsAre(HOST_IMAGE));
+    EXPECT_EQ(LastProgress().scannedCount, 3u);
+    EXPECT_EQ(LastProgress().addedCount, 1u);
+}
+
+TEST_F(ProcessScan, OnlyMainImagesAndCommandLineFilesAreNormalized) {
+    MakeFile(TEXT("C:\\bin\\a.exe"));
+    ListModule(TEXT("\\??\\C:\\bin\\a.exe"), 0);
+    ListModule(TEXT("\\\\?\\C:\\bin\\a.exe"), 3);
+    ListCommandLineFile(TEXT("\"C:\\bin\\a.exe\""));
+    ListModule(TEXT("\\\\?\\UNC\\srv\\share\\f"), 0);
+    ListCommandLineFile(TEXT("\"\\??\\UNC\\srv\\share\\g\""));
+    auto& asked = Script(ID_INTERFACE_COMMON_SCAN_CACHE).Record<const WCHAR>(0x23500001, [](const WCHAR& path) {
+        return WString(&path);
+    });
+    StartModule();
+
+    std::ignore = Scan(Manual());  // there is no such server
+    EXPECT_THAT(asked.All(), ElementsAre(TEXT("C:\\bin\\a.exe"), TEXT("\\\\?\\C:\\bin\\a.exe"), TEXT("C:\\bin\\a.exe"),
+                                         TEXT("\\\\srv\\share\\f"), TEXT("\\\\srv\\share\\g")));
+}
+
+TEST_F(ProcessScan, PassesOverBadExcludedCachedAndRemoteFiles) {
+    MapRemoteDrive();
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\trusted")}));
+    Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, false);
+    ListModule(TEXT(""));
+    Enumerate("folder", HOST_IMAGE);
+    ListModule(TEXT("\\\\?\\") + MakeFile(TEXT("C:\\trusted\\a.dll")));
+    ListModule(MakeFile(TEXT("C:\\bin\\cached.dll")));
+    ListModule(MakeFile(TEXT("N:\\remote.dll")));
+    ListModule(MakeFile(CLEAN_IMAGE));
+    Cache(TEXT("C:\\bin\\cached.dll"));
+    StartModule();
+
+    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
+    EXPECT_THAT(ExactPaths(), ElementsAre(CLEAN_IMAGE));
+    EXPECT_TRUE(Log().Contains("== process or module name is null or empty string!", 5));
+    EXPECT_TRUE(Log().Contains("== invalid enum type ! uiEnumTypeId: 0x3", 5));
+
+    // A file is not taken for a remote one on a guess.
+    const standin::ScopedFault fault("GetVolumePathNameW", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
+    EXPECT_THAT(ExactPaths(), ElementsAre(CLEAN_IMAGE, TEXT("N:\\remote.dll"), CLEAN_IMAGE));
+}
+
+TEST_F(ProcessScan, QuickScanRepeatsOnlyAFileWhoseScanFailed) {
+    Engine().Mark("broken", {.status = OXEL_KORA_READ_ERR});
+    ListModule(MakeFile(TEXT("C:\\bin\\broken.dll")));
+    ListModule(TEXT("C:\\bin\\broken.dll"));
+    ListModule(MakeFile(TEXT("C:\\bin\\a.dll")));
+    ListModule(TEXT("\\\\?\\C:\\BIN\\A.DLL"));
+    StartModule();
+
+    ScanTask task = Manual();
+    task.request.mode = ManualScanMode::Quick;
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    EXPECT_THAT(ExactPaths(),
+                ElementsAre(TEXT("C:\\bin\\broken.dll"), TEXT("C:\\bin\\broken.dll"), TEXT("C:\\bin\\a.dll")));
+    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
+    EXPECT_EQ(Engine().Scans().Size(), 3u + 4u);
+}
+
+TEST_F(ProcessScan, RemoteFileIsReadAsTheCaller) {
+    MapRemoteDrive();
+    Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, true);
+    ListModule(MakeFile(TEXT("N:\\remote.dll")));
+    ListModule(MakeFile(CLEAN_IMAGE));
+    StartModule();
+
+    ScanTask task = Manual();
+    task.task.message.PutUInt32(0x20A60, 11);
+    task.task.message.PutUInt32(0x20AF8, 22);
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    EXPECT_EQ(Engine().Scans().At(0).as, (standin::Requester{.threadId = 22, .processId = 11}));
+    EXPECT_EQ(Engine().Scans().At(0).request.flags.Bits(), 6u);
+    EXPECT_EQ(Engine().Scans().At(1).as, std::nullopt);
+}
+
+TEST_F(ProcessScan, ReturnsTheFailureOfItsLastFileOrOfWhatItNeeds) {
+    ListModule(CLEAN_IMAGE);
+    StartModule();
+    EXPECT_EQ(Scan(Manual()), Status{0xE0FF0008});
+    EXPECT_THAT(ExactPaths(), IsEmpty());
+
+    MakeFile(CLEAN_IMAGE);
+    Engine().Mark("clean", {.status = OXEL_KORA_READ_ERR});
+    EXPECT_EQ(Scan(Manual()), OXEL_KORA_READ_ERR);
+    Engine().Mark("clean", {.callFailure = OXEL_ERR_FAIL});
+    EXPECT_EQ(Scan(Manual()), OXEL_ERR_FAIL);
+
+    Organizer()->Remove(ID_INTERFACE_ENUM);
+    EXPECT_EQ(Scan(Manual()), Status{0xE0FF000F});
+    Engine().Answer(CMD_KORA_ENG_SET_PRE_EXTRACT_ARCH_CALLBACK, OXEL_KORA_PARAM_ERR);
+    EXPECT_EQ(Scan(Manual()), OXEL_KORA_PARAM_ERR);
+    Organizer()->Remove(ID_INTERFACE_KORA_ENGINE);
+    EXPECT_EQ(Scan(Manual()), Status{0xE0FF0010});
+}
+
+TEST_F(ProcessScan, EveryTenthObjectIsAStepOfProgress) {
+    for (int index = 0; index < 12; ++index) {
+        ListModule(MakeFile(standin::ToUtf16("C:\\bin\\" + std::to_string(index))));
+    }
+    Engine().BeforeEachScan([this](const SeenScan& scan) {
+        if (scan.path == TEXT("C:\\bin\\11")) {
+            EXPECT_TRUE(WaitForProgress(TEXT("C:\\bin\\10")));
+            EXPECT_EQ(LastProgress().progress, 2);
+        }
+    });
+    StartModule();
+    ScanTask task = Manual();
+    task.Item().progressUpperBound = 5000;
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    EXPECT_EQ(Engine().Scans().Size(), 12u);
+}
+
+TEST_F(ProcessScan, OfflineRescanHasNoProgressAndIsScannedAllTheSame) {
+    ListModule(MakeFile(MARKED_IMAGE));
+    StartModule();
+    EXPECT_EQ(Scan(ScanTask::Manual(ScanType::Process, OFFLINE_RESCAN_TRACKING_ID)), OXEL_SUCCESS);
+    EXPECT_EQ(ActionManager().Actions().Size(), 1u);
+}
+
+TEST_F(ProcessScan, StopReachesTheEngineAndEndsTheEnumeration) {
+    ListModule(MakeFile(CLEAN_IMAGE));
+    ListModule(MakeFile(MARKED_IMAGE));
+    ListModule(MakeFile(HOST_IMAGE));
+    StopDuringFirstScan();
+    StartModule();
+
+    EXPECT_TRUE(Succeeded(Scan(Manual())));
+    EXPECT_THAT(ExactPaths(), ElementsAre(CLEAN_IMAGE));
+    EXPECT_EQ(Log().Count("EnumProcessCB(): == process name:"), 2u);
+    EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);
+    EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
+}
+
+}  // namespace
+}  // namespace oxel::test

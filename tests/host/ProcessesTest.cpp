@@ -1,0 +1,114 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+
+#include "HostFixture.h"
+#include "standin/siblings/processes/ProcessTable.h"
+#include "support/ChildProcess.h"
+
+namespace oxel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+fs::path MathLibrary() {
+    for (const standin::MemoryRegion& region : standin::RegionsOf(GetCurrentProcessId())) {
+        if (fs::path(region.name).filename() == "libm.so.6") {
+            return region.name;
+        }
+    }
+    return {};
+}
+
+class HostProcesses : public HostFixture {
+protected:
+    /// A program of the test's own, with `tail` behind its code.
+    std::string CopyOfCat(const std::string& name, const std::string& tail = {}) const {
+        fs::copy_file("/bin/cat", Root() / name);
+        std::ofstream(Root() / name, std::ios::binary | std::ios::app) << tail;
+        return Root() / name;
+    }
+
+    HostRun ScanMemory(const ChildProcess& child, Strings options = {}) const {
+        options.insert(options.begin(), {"memory", "--json", std::to_string(child.Id())});
+        return Run(options);
+    }
+};
+
+TEST_F(HostProcesses, MemoryFindsAMarkerAndEndsTheProcessOnlyOnRequest) {
+    const std::string image = CopyOfCat("program");
+    for (const std::string action : {"quarantine", "delete"}) {
+        const ChildProcess child({image});
+        const std::string name = "process " + std::to_string(child.Id()) + " (" + image + ")";
+        const HostRun clean = ScanMemory(child, {"--action", action});
+        EXPECT_EQ(clean.Summary(), "1 | 0 | 0") << clean.output;
+        EXPECT_EQ(clean.exitStatus, 0);
+
+        ASSERT_TRUE(child.Echo("........" + MARKER));
+        EXPECT_EQ(ScanMemory(child, {"--action", action, "--exclude", image}).Summary(), "0 | 0 | 0");
+        const HostRun reported = ScanMemory(child);
+        EXPECT_THAT(reported.Events("detection", {"path", "name", "action"}),
+                    ElementsAre(name + " | Oxel_Test_Marker | report"));
+        ASSERT_TRUE(child.IsAlive());
+
+        const HostRun ended = Run({"memory", "--action", action, std::to_string(child.Id())});
+        EXPECT_EQ(ended.output, name + ": Oxel_Test_Marker (ended)\n1 scanned, 1 detected, 0 errors\n");
+        EXPECT_EQ(ended.exitStatus, 1);
+        EXPECT_FALSE(child.IsAlive());
+        EXPECT_TRUE(Exists("program"));
+    }
+}
+
+TEST_F(HostProcesses, MemoryMatchesARuleWhoseStringsLieInDifferentRegions) {
+    Write("rules.yar",
+          R"(rule Both { strings: $heap = "zq-in-the-heap" $stack = "zq-on-the-stack" condition: all of them })");
+    const ChildProcess child({"/bin/cat", "-", "zq-on-the-stack"});
+    EXPECT_EQ(ScanMemory(child, {"--rules", "rules.yar"}).exitStatus, 0);
+    ASSERT_TRUE(child.Echo("zq-in-the-heap"));
+    EXPECT_THAT(ScanMemory(child, {"--rules", "rules.yar"}).Events("detection", {"name"}), ElementsAre("Both"));
+}
+
+TEST_F(HostProcesses, MemoryThatCannotBeReadIsNotClean) {
+    const HostRun nobody = Run({"memory", "--json", "16777216"});
+    EXPECT_THAT(nobody.Events("error", {"reason"}), ElementsAre("not scanned: there is no such process"));
+    EXPECT_EQ(nobody.exitStatus, 2);
+    EXPECT_EQ(Run({"memory", "0"}).exitStatus, 2);
+
+    // The pages of a library that has been cut short are still mapped, and can no longer be read.
+    const std::string library = Root() / "library.so";
+    fs::copy_file(MathLibrary(), library);
+    const ChildProcess child({"/usr/bin/env", "LD_PRELOAD=" + library, "/bin/cat"});
+    fs::resize_file(library, 0);
+    const HostRun run = ScanMemory(child, {"--action", "delete"});
+    EXPECT_THAT(run.Events("error", {"reason"}), ElementsAre("not scanned: cannot be read"));
+    EXPECT_EQ(run.Summary(), "0 | 0 | 1");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_TRUE(child.IsAlive());
+}
+
+TEST_F(HostProcesses, ProcessesReportsInfectedAndVanishedFilesAndTouchesNothing) {
+    const std::string infected = CopyOfCat("infected", MARKER);
+    const std::string vanished = CopyOfCat("vanished");
+    const std::string script = Root() / "script";
+    Write("script", MARKER);
+    const ChildProcess first({infected, "-", script});
+    const ChildProcess second({infected});
+    const ChildProcess third({vanished});
+    fs::remove(vanished);
+
+    // The other processes of the machine are scanned too; most of their files are left out to save time.
+    const HostRun run = Run({"processes", "--json", "--action", "delete", "--exclude", "/usr"});
+    const Strings detections = run.Events("detection", {"path", "action"});
+    EXPECT_THAT(detections, Contains(infected + " | report").Times(1));
+    EXPECT_THAT(detections, Contains(script + " | report"));
+    EXPECT_THAT(run.Events("error", {"path"}), Contains(HasSubstr(vanished)));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_TRUE(first.IsAlive() && Exists("infected") && Exists("script"));
+}
+
+}  // namespace
+}  // namespace oxel::test
