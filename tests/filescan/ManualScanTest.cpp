@@ -195,6 +195,18 @@ TEST_F(ManualFileScan, OnlyAnEncryptedFileIsReadAsTheCaller) {
     EXPECT_EQ(Engine().Scans().At(1).request.lfaMode.Bits(), 1u);
 }
 
+TEST_F(ManualFileScan, EncryptedFileDoesNotEndTheImpersonationOfANetworkWalk) {
+    standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
+    AddFile(TEXT("N:\\share\\secret"), "clean", FILE_ATTRIBUTE_ENCRYPTED);
+    AddFile(TEXT("N:\\share\\plain"));
+    StartModule();
+
+    EXPECT_EQ(Scan(FromCaller(TEXT("N:\\share"))), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().Scans().At(0).as, (standin::Requester{22, 11}));
+    EXPECT_EQ(Engine().Scans().At(1).as, (standin::Requester{22, 11}));
+}
+
 TEST_F(ManualFileScan, ScanThatCouldNotRunIsNoSuccess) {
     AddFiles({TEXT("a.txt")});
     StartModule();

@@ -1,5 +1,6 @@
 // A manual scan whose files are scanned by a pool of workers.
 #include <set>
+#include <stdexcept>
 
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
@@ -171,6 +172,42 @@ TEST_F(MultithreadScanTest, CleanedFileIsReadAgainFromTheDisk) {
 
     EXPECT_EQ(Engine().Scans().At(0).request.flags.Bits(), 0xAu);
     EXPECT_EQ(Engine().Scans().At(1).request.flags.Bits(), 0x2u);
+}
+
+TEST_F(MultithreadScanTest, FileIsReadAgainFromTheDiskAfterASystemClean) {
+    AddFile(FileNumber(0), MARKER);
+    Engine().Mark("marked", {.detection = TEXT("Active"), .minorTypes = {TEXT("SystemClean")}, .cleanError = -97});
+    ActionManager().Decide(ActionCode::Clean);
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    EXPECT_EQ(Engine().Scans().At(1).request.flags.Bits(), 0x2u);
+}
+
+TEST_F(MultithreadScanTest, FailureOfTheLastFileIsTheResultAsOnOneThread) {
+    UsePool(4, 8);
+    AddFile(FileNumber(0), "broken");
+    AddFile(FileNumber(1));
+    Engine().Mark("broken", {.callFailure = Status{0xE00F0008}});
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(FileNumber(0))), Status{0xE00F0008});
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+}
+
+TEST_F(MultithreadScanTest, FileWhoseTaskThrowsFailsTheScan) {
+    AddFiles(2);
+    Engine().BeforeEachScan([](const SeenScan& scan) {
+        if (scan.path.ends_with(TEXT('0'))) {
+            throw std::runtime_error("lost");
+        }
+    });
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), Status{0xE0FF0001});
+
+    EXPECT_EQ(Engine().Scans().Size(), 2u);
 }
 
 TEST_F(MultithreadScanTest, FilesAreReadInTheirOrderOnTheDiskAndThoseWithoutAPlaceOfTheirOwnLast) {

@@ -167,6 +167,21 @@ TEST_F(PostScanRoad, RequestForNoActionGetsOnlyTheName) {
     EXPECT_THAT(ActionsTaken(), IsEmpty());
 }
 
+TEST_F(PostScanRoad, RequestForNoActionFailsWhenItsFileCouldNotBeScanned) {
+    Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
+    Engine().Mark("aborted", {.detection = TEXT("Found"), .status = OXEL_ERR_FAIL});
+    StartModule();
+    const auto ask = [](WStringView path) {
+        ScanTask task = ScanTask::RealtimeFile(path);
+        task.request.uiScanFlags = ScanFlag::AssignNoAction;
+        return Scan(task);
+    };
+
+    EXPECT_EQ(ask(TEXT("C:\\locked")), Status{0xE00F000A});
+    EXPECT_EQ(ask(TEXT("C:\\aborted")), OXEL_SUCCESS);
+    EXPECT_EQ(ask(TEXT("C:\\clean")), OXEL_SUCCESS);
+}
+
 TEST_F(PostScanRoad, PendingCloudRescanHoldsBackAllButAnActionThatChangesTheFile) {
     struct Case {
         SkyqRescanMode mode;

@@ -57,17 +57,19 @@ TEST_F(RightClickCacheTest, OnlyFilesScannedWholeAndCleanAreSkippedNextTime) {
     const WString failed = TEXT("C:\\data\\failed");
     const WString stopped = TEXT("C:\\data\\stopped");
     const WString archive = TEXT("C:\\data\\archive");
-    for (const WString& path : {FILE_A, failed, archive, stopped}) {
+    const WString unread = TEXT("C:\\data\\unread");
+    for (const WString& path : {FILE_A, failed, archive, unread, stopped}) {
         AddFile(path);
     }
     AddFile(TEXT("C:\\other\\infected"), MARKER);
     Engine().Mark("failed", {.callFailure = Status{0xE0FF0001}});
     Engine().Mark("archive", {.members = {{.error = -96, .memberName = TEXT("damaged")}}});
+    Engine().Mark("unread", {.error = -96, .status = Status{0x200F0000}});
     Engine().Mark("stopped", {.status = Status{0xA00F0001}});
     StartModule();
 
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, failed, archive, stopped));
-    EXPECT_THAT(RightClick(), ElementsAre(failed, archive, stopped));
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, failed, archive, unread, stopped));
+    EXPECT_THAT(RightClick(), ElementsAre(failed, archive, unread, stopped));
     EXPECT_EQ(RightClick(TEXT("C:\\other")).size(), 1U);
     EXPECT_EQ(RightClick(TEXT("C:\\other")).size(), 1U);
 }

@@ -83,7 +83,7 @@ Status ResultOf(const WalkOutcome& outcome, Status lastFile) {
             return status;
         }
     }
-    return lastFile;
+    return Failed(outcome.pool.lastFile) ? outcome.pool.lastFile : lastFile;
 }
 
 Status Walk(PluginInterfaceOrganizer* organizer, const ManualFileScanner& scanner, const DrivePreparation& drive,
@@ -118,7 +118,7 @@ Status StartFolderScan(PluginInterfaceOrganizer* organizer, FileScanCallbacks& c
         return status;
     }
 
-    const Status result = Walk(organizer, ManualFileScanner(param, callbacks, drive.officeService), drive, path);
+    const Status result = Walk(organizer, ManualFileScanner(param, callbacks, drive), drive, path);
     const Status closed = context.DeInitKoraAfter(result);
     return result == OXEL_MANUAL_SCAN_STOPPED ? result : closed;
 }

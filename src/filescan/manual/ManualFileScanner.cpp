@@ -2,7 +2,6 @@
 
 #include <kitInstallation.h>
 
-#include "filescan/manual/DrivePreparation.h"
 #include "filescan/road/DoFileScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
@@ -27,22 +26,21 @@ Metric MetricOf(const FileScan& scan, Status status) {
 
 }  // namespace
 
-ManualFileScanner::ManualFileScanner(ParamStartScan& param, FileScanCallbacks& callbacks, Requester officeService)
+ManualFileScanner::ManualFileScanner(ParamStartScan& param, FileScanCallbacks& callbacks, const DrivePreparation& drive)
     : m_param(param),
       m_callbacks(callbacks),
       m_lfaMode(Flags<LfaMode>::FromBits(
           param.Task().message.UInt32Or(MSG_ID_LFA_MODE, ToUnderlying(LfaMode::LockOnAnyError)))),
       m_caller(CallerOf(param.Task())),
-      m_officeService(officeService) {}
+      m_drive(drive) {}
 
 Status ManualFileScanner::ManualKoraScanFile(const FileItem& file, KoraContext context, ScanBuffer buffer) const {
     MetricsTimer timer;
     FileScan scan(m_param, m_callbacks, file.scanKind, file.path.c_str());
     PrepareScan(scan, file, context, buffer);
 
-    const std::optional<Requester> reader = ReaderOf(file);
-    scan.record.flag.Set(RecordFlag::Impersonated, reader.has_value());
-    RequesterScope asReader(reader, SCAN_FILE_REVERT_FAILURE);
+    scan.record.flag.Set(RecordFlag::Impersonated, ReaderOf(file).has_value());
+    RequesterScope asReader = ActAsReaderOf(file, SCAN_FILE_REVERT_FAILURE);
     const Status status = DoFileScan(scan, {.inSnaregateFolder = file.inSnaregateFolder});
     asReader.Revert();
 
@@ -78,9 +76,14 @@ Flags<LfaMode> ManualFileScanner::LfaModeFor(const FileItem& file) const {
                : m_lfaMode;
 }
 
+RequesterScope ManualFileScanner::ActAsReaderOf(const FileItem& file, const char* revertFailure) const {
+    // A walker is the reader of all its files. Impersonations do not nest: ending a second would end the walk's too.
+    return {m_drive.walker ? std::nullopt : ReaderOf(file), revertFailure};
+}
+
 std::optional<Requester> ManualFileScanner::ReaderOf(const FileItem& file) const {
     if (IsAppV_Drive(file.path.c_str())) {
-        return m_officeService;
+        return m_drive.officeService;
     }
     return IsEncrypted(file.attributes) ? m_caller : std::nullopt;
 }

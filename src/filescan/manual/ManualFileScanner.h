@@ -6,6 +6,7 @@
 #include <span>
 
 #include "filescan/Requester.h"
+#include "filescan/manual/DrivePreparation.h"
 #include "filescan/road/FileScan.h"
 #include "platform/WString.h"
 #include "platform/abi/Lfa.h"
@@ -29,7 +30,7 @@ struct ScanBuffer {
 /// Does not change once it is made, so the workers of a pool share it. It reads the task's message only then.
 class ManualFileScanner {
 public:
-    ManualFileScanner(ParamStartScan& param, FileScanCallbacks& callbacks, Requester officeService);
+    ManualFileScanner(ParamStartScan& param, FileScanCallbacks& callbacks, const DrivePreparation& drive);
 
     /// Scans the file, acts on the verdict and reports the file to the scan's progress.
     Status ManualKoraScanFile(const FileItem& file, KoraContext context, ScanBuffer buffer) const;
@@ -37,19 +38,20 @@ public:
     /// How the file is opened.
     [[nodiscard]] Flags<LfaMode> LfaModeFor(const FileItem& file) const;
 
-    /// As whom the file is opened, when not as the walk is made.
-    [[nodiscard]] std::optional<Requester> ReaderOf(const FileItem& file) const;
+    /// Acts, while it lives, as the one who can open the file.
+    [[nodiscard]] RequesterScope ActAsReaderOf(const FileItem& file, const char* revertFailure) const;
 
     [[nodiscard]] ParamStartScan& Param() const { return m_param; }
 
 private:
     void PrepareScan(FileScan& scan, const FileItem& file, KoraContext context, ScanBuffer buffer) const;
+    [[nodiscard]] std::optional<Requester> ReaderOf(const FileItem& file) const;
 
     ParamStartScan& m_param;
     FileScanCallbacks& m_callbacks;
     const Flags<LfaMode> m_lfaMode;
     const std::optional<Requester> m_caller;
-    const Requester m_officeService;
+    const DrivePreparation m_drive;
 };
 
 /// The progress notice of a file of a manual scan, whether it was scanned or found in a cache.

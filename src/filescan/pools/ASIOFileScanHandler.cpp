@@ -30,6 +30,19 @@ void MultiThreadIoContext::NoteDroppedFile(Status reason) {
     m_state.compare_exchange_strong(good, reason);
 }
 
+void MultiThreadIoContext::NoteFailedFile(std::uint64_t taskNumber, Status status) {
+    const std::scoped_lock lock(m_failureLock);
+    if (taskNumber > m_failedTask) {
+        m_failedTask = taskNumber;
+        m_failure = status;
+    }
+}
+
+Status MultiThreadIoContext::LatestFailureIfOf(std::uint64_t taskNumber) {
+    const std::scoped_lock lock(m_failureLock);
+    return m_failedTask == taskNumber ? m_failure : OXEL_SUCCESS;
+}
+
 Status MultiThreadIoContext::WorkerContext(KoraContext& context) {
     const std::scoped_lock lock(m_contextLock);
     const DWORD threadId = GetCurrentThreadId();
@@ -56,6 +69,9 @@ void CASIOFileScanHandler::ScanFile() {
         }
     } catch (const std::bad_alloc&) {
         m_shared.NoteDroppedFile(OXEL_ERR_OUT_OF_MEMORY);
+    } catch (...) {
+        m_shared.NoteDroppedFile(OXEL_ERR_FAIL);
+        throw;  // The pool logs it.
     }
 }
 
@@ -87,6 +103,9 @@ Status CASIOFileScanHandler::Scan() {
         m_shared.End(OXEL_KORA_BREAK_ERR);
     } else if (Failed(status)) {
         LOG_ERROR << SCAN_FAILURE_TEXT << m_file.path << ", Error code: " << status;
+        if (!IsScanSuccess(status)) {
+            m_shared.NoteFailedFile(m_number, status);
+        }
     }
     return OXEL_SUCCESS;
 }

@@ -69,7 +69,7 @@ void CAsyncActionSet::EraseActionPath(const WString& path) {
 Status CAsyncRealtimeHelper::AsyncRealtimeScanAction(FileScan& scan, FileScanCallbacks& callbacks) {
     const bool inSnaregateFolder = scan.param.inSnaregateFolder;
     scan.SetRealtimeScanFlags(inSnaregateFolder);
-    const Status call = scan.SendScanRequest();
+    const Status call = SendScanRequest(scan.param, scan.request, scan.result);
     LogVerdict(scan);
     Status status = call;
     AddDeferScanTask(scan.result, scan.param, status);
@@ -77,7 +77,9 @@ Status CAsyncRealtimeHelper::AsyncRealtimeScanAction(FileScan& scan, FileScanCal
     const Status scanned = EngineStatus(call, scan.result.status);
     if (!scan.data.flags.Has(CallbackFlag::ActionDecided)) {
         const bool waitsForCloud = WaitsForCloud(scan);
-        DoPeDif(scan);
+        if (!scan.param.control->uiScanFlags.Has(ScanFlag::AssignNoAction)) {
+            DoPeDif(scan);
+        }
         return waitsForCloud ? status : scanned;
     }
 

@@ -75,6 +75,7 @@ PoolOutcome MultithreadScan::Drain() {
         std::ignore = m_pool->Stop();  // The state is final only when no task is left.
     }
     outcome.scan = m_shared.State();
+    outcome.lastFile = m_shared.LatestFailureIfOf(m_taskCount);
     // A stop that reaches a worker inside the engine comes back as a break.
     if (outcome.scan == OXEL_KORA_BREAK_ERR && m_scanner.Param().control->IsStopped()) {
         outcome.scan = OXEL_MANUAL_SCAN_STOPPED;
@@ -128,7 +129,7 @@ Status MultithreadScan::WaitForFreeSlot() const {
 
 BufferLease MultithreadScan::PreReadFile(const FileItem& file) {
     const ParamStartScan& param = m_scanner.Param();
-    const RequesterScope asReader(m_scanner.ReaderOf(file), "Fail to call RevertToSelfIfNeed asResult: ");
+    const RequesterScope asReader = m_scanner.ActAsReaderOf(file, "Fail to call RevertToSelfIfNeed asResult: ");
     CLFAIoObject io(param.lfa, file.path, m_scanner.LfaModeFor(file));
     if (const Status status = AddDeferScanTask(g_pScanManager->Organizer(), io.GetLastError(), param.Task());
         Failed(status)) {
@@ -143,7 +144,8 @@ BufferLease MultithreadScan::PreReadFile(const FileItem& file) {
 
 Status MultithreadScan::PostTask(FileItem file, BufferLease content) {
     try {
-        auto task = std::make_shared<CASIOFileScanHandler>(m_shared, *m_pool, std::move(file), std::move(content));
+        auto task = std::make_shared<CASIOFileScanHandler>(m_shared, *m_pool, ++m_taskCount, std::move(file),
+                                                           std::move(content));
         m_pool->Post([task = std::move(task)] { task->ScanFile(); });
         return OXEL_SUCCESS;
     } catch (const std::bad_alloc&) {

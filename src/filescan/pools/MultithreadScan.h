@@ -18,6 +18,8 @@ namespace oxel {
 struct PoolOutcome {
     Status read = OXEL_SUCCESS;  ///< Of handing over the last files.
     Status scan = OXEL_SUCCESS;  ///< Of the workers.
+    /// The failure of the file that was handed over last. For an item that is one file, that is its whole outcome.
+    Status lastFile = OXEL_SUCCESS;
 };
 
 /// One for each folder scan. Destroying it lets every queued task run, and joins the workers.
@@ -50,6 +52,7 @@ private:
     std::map<std::uint64_t, FileItem> m_batch;  ///< By first cluster.
     std::vector<FileItem> m_sideList;           ///< The files whose first cluster is taken, or unknown.
     LfaOpenHolder m_lfa;
+    std::uint64_t m_taskCount = 0;
 
     // The tasks use the first two until the pool has been destroyed.
     std::optional<BufferSlots> m_buffers;

@@ -61,24 +61,28 @@ Status DoInfectedFileBackup(const KrbRestoreUserData& restore) {
 
 enum class VersionState { Unknown, Infected, Clean };
 
-/// The callbacks run against a copy of the scan's data, so that its own verdict stays as it is.
+/// The callbacks run against copies of the scan's data and record, so that its own verdict stays as it is.
 VersionState ScanVersion(const KrbRestoreUserData& restore, const WCHAR* backupPath) {
+    DetectionRecord record;
+    CopyKoraScanParameter(record, *restore.data.m_pKoraScanParameter);
+    record.flag.Clear(RecordFlag::Detected);
     KoraCallbackData copy = restore.data;
+    copy.m_pKoraScanParameter = &record;
     copy.flags.Clear({CallbackFlag::RescanAfterClean, CallbackFlag::ActionDecided, CallbackFlag::RestorePossible});
     copy.flags.Set(CallbackFlag::RestoreBackupFile);
 
     LOG_TRACE << "call KORA to scan the backup file: " << backupPath;
-    const PluginInterfaceClass* engine = copy.m_pParamStartScan->engine;
     const KoraScanFileRequest request{.context = restore.context, .path = backupPath, .callbackData = &copy};
     KoraScanResult result;
-    const Status call =
-        IsAcquired(engine) ? engine->CallFunc(CMD_KORA_ENG_SCAN_FILE, &request, &result) : OXEL_ERR_INTERFACE_NOT_READY;
+    const Status call = SendScanRequest(*copy.m_pParamStartScan, request, result);
     restore.data.restoreStatus = call;
 
     if (Failed(call) || !IsScanSuccess(result.status) || copy.flags.Has(CallbackFlag::CloudRescanNeeded)) {
         return VersionState::Unknown;
     }
-    return copy.flags.Has(CallbackFlag::ActionDecided) ? VersionState::Infected : VersionState::Clean;
+    // Only the record tells of a detected member that the engine was not asked to act on.
+    const bool detected = copy.flags.Has(CallbackFlag::ActionDecided) || record.flag.Has(RecordFlag::Detected);
+    return detected ? VersionState::Infected : VersionState::Clean;
 }
 
 KrbVerdict JudgeVersion(const KrbRestoreUserData& restore, const WCHAR* backupPath) {

@@ -54,6 +54,7 @@ private:
 
     void ScanFirst();
     void Scan();
+    void EndWithoutAction();
     Next FollowScan(bool isLastPass);
     void DenyBlockedPaths();
     void PreferCloudRescan();
@@ -86,7 +87,7 @@ Status ScanPasses::Run() {
     for (int pass = 0; pass <= limit;) {
         ScanFirst();
         if (m_scan.param.control->uiScanFlags.Has(ScanFlag::AssignNoAction)) {
-            LOG_TRACE << "NO_ACTION is assigned. Jump to exit.";
+            EndWithoutAction();
             return m_status;
         }
         const Next next = FollowScan(pass == limit);
@@ -97,7 +98,6 @@ Status ScanPasses::Run() {
             ++pass;
         }
         m_scan.data.isFirstScan = false;
-        m_scan.request.flags.Clear(KoraScanFlag::BufferHoldsFile);  // The file has changed.
     }
     if (!m_detected) {
         DoPeDif(m_scan);
@@ -120,7 +120,19 @@ void ScanPasses::ScanFirst() {
 }
 
 void ScanPasses::Scan() {
-    m_status = m_callStatus = m_scan.SendScanRequest();
+    m_status = m_callStatus = SendScanRequest(m_scan.param, m_scan.request, m_scan.result);
+    m_scan.request.flags.Clear(KoraScanFlag::BufferHoldsFile);  // Any further scan is of a file that has changed.
+}
+
+/// The callbacks abort such a scan at a detection or an archive member. Any other error of the engine is a real one.
+void ScanPasses::EndWithoutAction() {
+    LOG_TRACE << "NO_ACTION is assigned. Jump to exit.";
+    const bool detected = !FieldText(m_scan.record.threat.wszName).empty();
+    m_scan.record.flag.Set(RecordFlag::Detected, detected);
+
+    const bool aborted = detected || m_flags.Has(CallbackFlag::ArchiveMemberReported);
+    const Status scanned = EngineStatus(m_callStatus, m_scan.result.status);
+    m_status = aborted || IsScanSuccess(scanned) ? m_callStatus : scanned;
 }
 
 ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
@@ -277,6 +289,7 @@ ScanPasses::Next ScanPasses::EndPass() {
 /// Whether the engine got through the whole file, and has nothing more to say about it or any of its members.
 bool ScanPasses::IsKnownClean() const {
     return IsScanSuccess(m_status) && !m_scan.record.flag.Has(RecordFlag::Detected) &&
+           m_scan.record.threat.type != ThreatType::Unscannable &&
            !m_flags.HasAny({CallbackFlag::CloudRescanNeeded, CallbackFlag::ArchiveMemberReported});
 }
 
@@ -288,9 +301,7 @@ void ScanPasses::KeepForNextJournalScan() const {
     }
     const bool removed = Succeeded(m_action.nActionResult) &&
                          (m_action.nAction == ActionCode::Delete || m_action.nAction == ActionCode::Quarantine);
-    // A scan that is to take no action returns before the engine's own status has been looked at.
-    const bool clean = IsKnownClean() && IsScanSuccess(EngineStatus(m_callStatus, m_scan.result.status));
-    if (!removed && !clean) {
+    if (!removed && !IsKnownClean()) {
         AddVirusFile(item.locator, m_scan.Path());
     }
 }

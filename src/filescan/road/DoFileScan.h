@@ -10,8 +10,8 @@ class CDenyItem;
 struct ScanRoad {
     bool inSnaregateFolder = false;
     bool realtime = false;
-    CDenyItem* denyCollector =
-        nullptr;  ///< Takes the paths of a blocked access; only blocking real-time scans have it.
+    /// Takes the paths of a blocked access; only blocking real-time scans have it.
+    CDenyItem* denyCollector = nullptr;
 };
 
 /// Scans the file and hands each detection to the action manager. A file that the engine has cleaned is scanned again,

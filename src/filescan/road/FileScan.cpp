@@ -63,11 +63,6 @@ void FileScan::MarkImpersonated() {
     request.flags.Set(KoraScanFlag::Impersonated);
 }
 
-Status FileScan::SendScanRequest() {
-    return IsAcquired(param.engine) ? param.engine->CallFunc(CMD_KORA_ENG_SCAN_FILE, &request, &result)
-                                    : OXEL_ERR_INTERFACE_NOT_READY;
-}
-
 ScanProgressEvent FileScan::ProgressEvent() const {
     return FileProgressEvent(param, Path());
 }
@@ -77,6 +72,11 @@ void FileScan::Report(const ScanProgressEvent& event) {
         data.flags.Has(CallbackFlag::ArchiveOpened) &&
         !data.flags.HasAny({CallbackFlag::CloudRescanTask, CallbackFlag::ReportAllResources});
     ScanManager::CheckSKYQQueryResult(param, isPlainArchiveScan, Path(), event, skyqRescan, result.skyq);
+}
+
+Status SendScanRequest(const ParamStartScan& param, const KoraScanFileRequest& request, KoraScanResult& result) {
+    return IsAcquired(param.engine) ? param.engine->CallFunc(CMD_KORA_ENG_SCAN_FILE, &request, &result)
+                                    : OXEL_ERR_INTERFACE_NOT_READY;
 }
 
 ScanProgressEvent FileProgressEvent(const ParamStartScan& param, const WCHAR* path) {

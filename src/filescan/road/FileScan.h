@@ -43,9 +43,6 @@ struct FileScan {
     /// Tells the engine and the action manager that the file is read as its requester.
     void MarkImpersonated();
 
-    /// Sends CMD_KORA_ENG_SCAN_FILE and gives the status of the call. That of the scan is in `result`.
-    Status SendScanRequest();
-
     /// The progress notice of this file, not yet counted as any kind of job.
     [[nodiscard]] ScanProgressEvent ProgressEvent() const;
 
@@ -61,6 +58,9 @@ struct FileScan {
     KoraScanResult result;
     bool skyqRescan = false;  ///< The scan ended because a cloud query failed.
 };
+
+/// Sends CMD_KORA_ENG_SCAN_FILE and gives the status of the call. That of the scan is in `result`.
+Status SendScanRequest(const ParamStartScan& param, const KoraScanFileRequest& request, KoraScanResult& result);
 
 /// The progress notice of any file of the parameter's item.
 [[nodiscard]] ScanProgressEvent FileProgressEvent(const ParamStartScan& param, const WCHAR* path);

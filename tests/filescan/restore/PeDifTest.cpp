@@ -202,6 +202,18 @@ TEST_F(PeDif, ComparesOnlyUndetectedProgramsThatAreClosedOrScannedManually) {
     EXPECT_THAT(writers.All(), ElementsAre(4321, 0, 4321));
 }
 
+TEST_F(PeDif, RequestForNoActionIsNotComparedOnEitherRoad) {
+    StartModule();
+    for (const bool asynchronous : {false, true}) {
+        ChangeSetting(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_ACTION, asynchronous);
+        ScanTask task = ScanTask::RealtimeFile(PROGRAM);
+        task.access.accessType = AccessType::Close;
+        task.request.uiScanFlags = ScanFlag::AssignNoAction;
+        EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    }
+    EXPECT_EQ(Comparisons(), 0u);
+}
+
 TEST_F(PeDif, FindingPassesWhenItIsListedOrAnythingFails) {
     StartModule();
     const std::pair<const char*, std::function<void()>> cases[] = {

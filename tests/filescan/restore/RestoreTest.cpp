@@ -49,6 +49,20 @@ TEST_F(Restore, TakesTheFirstCleanVersionAndHasInfectedOnesDeleted) {
     EXPECT_EQ(Action(0).record.result.nActionResult, Status{0x20FF0000});
 }
 
+TEST_F(Restore, WhatIsFoundInAVersionDoesNotChangeTheFilesOwnDetection) {
+    KeepVersions({"packed", "other", "good"});
+    Engine().Mark("packed", {.members = {{.detection = TEXT("Inner"), .memberName = TEXT("inner.exe")}}});
+    Engine().Mark("other", {.detection = TEXT("Other"), .detectionLevel = 3});
+    StartModule();
+
+    EXPECT_EQ(Access(), OXEL_SUCCESS);
+
+    EXPECT_THAT(m_verdicts, ElementsAre(2, 2, 1));
+    ASSERT_EQ(ActionManager().Actions().Size(), 1u);
+    EXPECT_EQ(Action(0).name, THREAT_NAME);
+    EXPECT_EQ(Action(0).record.detectionLevel, 0);
+}
+
 TEST_F(Restore, ReportsThatItNeedsARestartEvenWhileACloudRescanIsPending) {
     KeepVersions({"good"});
     m_needsRestart = true;
