@@ -6,9 +6,14 @@
 #include "callbacks/suspicious/AsyncXdrWorker.h"
 #include "filescan/FileScanHandler.h"
 #include "filescan/journal/JournalScanManager.h"
+#include "handlers/amsi/AMSIFileScanHandler.h"
+#include "handlers/boot/BootScanHandler.h"
+#include "handlers/cleanup/GRXScanHandler.h"
 #include "handlers/memory/MemoryScanHandler.h"
 #include "handlers/memory/ProcessMemoryScanHandler.h"
+#include "handlers/pem/PEMHandler.h"
 #include "handlers/process/ProcessScanHandler.h"
+#include "handlers/spyware/SpywareScanHandler.h"
 #include "scanmanager/ScanManager.h"
 
 namespace oxel {
@@ -28,10 +33,16 @@ void Wire(ScanManager& manager) {
     });
     manager.Journal().SetFactory([](JournalPolicy policy) { return std::make_shared<JournalScanManager>(policy); });
 
+    AddHandler<GRXScanHandler>(manager, ScanType::VulnerabilityAssessment);
+    AddHandler<GRXScanHandler>(manager, ScanType::Trojan);
+    AddHandler<BootScanHandler>(manager, ScanType::Boot);
     AddHandler<FileScanHandler>(manager, ScanType::File);
     AddHandler<MemoryScanHandler>(manager, ScanType::Memory);
     AddHandler<ProcessMemoryScanHandler>(manager, ScanType::ProcessMemory);
     AddHandler<ProcessScanHandler>(manager, ScanType::Process);
+    AddHandler<SpywareScanHandler>(manager, ScanType::Spyware);
+    AddHandler<PEMHandler>(manager, ScanType::PolicyEnforcement);
+    AddHandler<AMSIFileScanHandler>(manager, ScanType::AmsiBuffer);
 }
 
 }  // namespace oxel

@@ -78,6 +78,11 @@ std::variant<Options, ExitStatus> ParseCommandLine(int argc, char** argv) {
     AddCommand(app, options, "access", "A real-time request for each file: prints allowed or blocked", RunAccess)
         .add_option("FILE", options.operands)
         ->required();
+    AddCommand(app, options, "buffer", "An AMSI scan of standard input, of up to 32 MiB", RunBuffer);
+    CLI::App& boot = AddCommand(app, options, "boot", "A scan of the boot record of a disk image", RunBoot);
+    boot.add_option("IMAGE", options.operands, "A regular file")->required()->expected(1)->allow_extra_args(false);
+    boot.add_flag("--clean", options.cleanBootRecord,
+                  "Rebuilds an infected boot record; --action changes nothing here");
 
     try {
         app.parse(argc, argv);

@@ -33,6 +33,7 @@ struct Options {
     std::uint32_t logLevel = 0;
     bool json = false;
     bool incremental = false;
+    bool cleanBootRecord = false;
 };
 
 /// Gives an exit status instead when it has printed help, or what is wrong with the command line.

@@ -33,6 +33,8 @@ ActionWords WordsFor(const Detection& detection) {
     switch (detection.action) {
         case ActionCode::Quarantine:
             return {"quarantine", " (quarantined)"};
+        case ActionCode::Clean:
+            return {"clean", " (cleaned)"};
         case ActionCode::Delete:
             return {"delete", " (deleted)"};
         default:
@@ -160,6 +162,9 @@ void Report::NoteUnresolved(WStringView location) {
 }
 
 std::string Report::NameOf(WStringView location) const {
+    if (!m_targets.empty() && m_targets.back().windowsPath == location) {
+        return m_targets.back().given;  // also for what is known by a label or a drive letter
+    }
     const std::optional<std::filesystem::path> path = ToHostPath(location);
     if (!path) {
         return ToUtf8(location);

@@ -163,14 +163,19 @@ void GetSystemCleanName(const EngineCall& call, KoraScanParameter& record, std::
 }
 
 void GetFileTime(const EngineCall& call, KoraScanParameter& record, const WCHAR* path) {
-    if (path == nullptr) {
-        return;
+    if (path != nullptr) {
+        SetFileTimes(call.Param().lfa, record, path, LogLevel::Error);
     }
-    CLFAIoObject file(call.Param().lfa, path, LfaMode::AttributesOnly);
+}
+
+void SetFileTimes(const PluginInterfaceClass* lfa, KoraScanParameter& record, const WCHAR* path,
+                  LogLevel failureLevel) {
+    CLFAIoObject file(lfa, path, LfaMode::AttributesOnly);
     FILETIME creation{};
     FILETIME lastWrite{};
     if (!file.getFileTime(&creation, nullptr, &lastWrite)) {
-        LOG_ERROR << "CLFAIoObject getfiletime failed. Filename = " << path << "GetLastError = " << GetLastError();
+        LOG_AT(failureLevel) << "CLFAIoObject getfiletime failed. Filename = " << path
+                             << "GetLastError = " << GetLastError();
         return;
     }
     FileTimeToTimeTChecked(creation, record.tFileCreationTime);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "callbacks/EngineCall.h"
+#include "platform/Log.h"
 #include "platform/WString.h"
 
 namespace oxel {
@@ -34,6 +35,8 @@ void SetMinorTypeList(KoraScanParameter& record, const DetectionProperties& prop
 void GetSystemCleanName(const EngineCall& call, KoraScanParameter& record, std::span<const WString> minorTypes);
 
 void GetFileTime(const EngineCall& call, KoraScanParameter& record, const WCHAR* path);
+/// The same for a scan that is not the virus-scan engine's.
+void SetFileTimes(const PluginInterfaceClass* lfa, KoraScanParameter& record, const WCHAR* path, LogLevel failureLevel);
 
 /// Everything above, for the detection or the error of the call's block.
 void FillDetectionRecord(const EngineCall& call, KoraScanParameter& record);

@@ -26,6 +26,11 @@ enum class DeviceType : std::uint32_t {
     LocalDisk = 7,
     RemoteDrive = 8,
     Network = 18,
+
+    // In the detection record of a boot scan.
+    UnrebuildableBootRecord = 1,
+    OtherBootRecord = 4,
+    RebuildableBootRecord = 16,
 };
 
 enum class RawEventType : std::uint32_t {

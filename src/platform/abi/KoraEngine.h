@@ -182,11 +182,12 @@ static_assert(sizeof(KoraBackupFileReply) == 2052);
 
 // ---- Other scans ----
 
+/// The engine's record proper is 32 bytes. The room behind it lets a name of any usual length end within bounds.
 struct KoraSectorResult {
     std::uint8_t reserved[10] = {};
-    WCHAR detectionName[11] = {};  ///< Not terminated when full.
+    WCHAR detectionName[65] = {};
 };
-static_assert(sizeof(KoraSectorResult) == 32);
+static_assert(sizeof(KoraSectorResult) >= 32 && offsetof(KoraSectorResult, detectionName) == 10);
 
 /// In of CMD_KORA_ENG_SCAN_BOOT_SECTOR; out is the verdict, a Status.
 struct KoraBootScanRequest {

@@ -164,7 +164,8 @@ static_assert(sizeof(ActionResult) == 32);
 
 enum class BackupFlag : std::uint32_t {
     BackupPresent = 0x1,
-    MemberLeftAlone = 0x2,  ///< An archive member was reported without an action on it.
+    EnvironmentInfected = 0x1,  ///< The same bit, in a record of the cleanup engine.
+    MemberLeftAlone = 0x2,      ///< An archive member was reported without an action on it.
 };
 
 enum class EngineType : std::uint32_t {

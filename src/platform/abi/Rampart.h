@@ -8,6 +8,7 @@
 
 #include "platform/abi/AccessEvent.h"
 #include "platform/abi/Digests.h"
+#include "platform/abi/EventProcessor.h"
 #include "platform/abi/Organizer.h"
 
 namespace oxel {
@@ -41,5 +42,25 @@ static_assert(offsetof(RampartDetectionReport, ulAccessType) == 64 &&
               offsetof(RampartDetectionReport, impersonationSid) == 80 &&
               offsetof(RampartDetectionReport, pcwszShareName) == 96 &&
               offsetof(RampartDetectionReport, clientAddress) == 112);
+
+/// In: a RampartPemRequest. No out, and the status says nothing: the action word is the whole answer.
+inline constexpr CommandId CMD_RAMPART_PEM_TASK = 0x2032001A;
+
+/// The meanings are the engine's; these names say what the module makes of each.
+enum RampartAction : std::uint32_t {
+    OXEL_RAMPART_ENG_ACT_NONE = 0,
+    OXEL_RAMPART_ENG_ACT_PENDING = 1,
+    OXEL_RAMPART_ENG_ACT_DENY = 2,
+    OXEL_RAMPART_ENG_ACT_REFUSE = 4,
+    // From the first to the last, the word itself is the requester's verdict.
+    OXEL_RAMPART_ENG_ACT_FIRST_RELAYED = 5,
+    OXEL_RAMPART_ENG_ACT_LAST_RELAYED = 8,
+};
+
+struct RampartPemRequest {
+    PlatformEvent* event = nullptr;
+    RampartAction* action = nullptr;  ///< The engine fills it.
+};
+static_assert(sizeof(RampartPemRequest) == 16);
 
 }  // namespace oxel

@@ -71,6 +71,8 @@ enum class BootItemKind : std::uint32_t {
     OtherRecord = 3,
 };
 
+inline constexpr std::uint16_t FIRST_PHYSICAL_DRIVE = 0x80;
+
 struct BootTarget {
     std::uint16_t driveNumber = 0;  ///< 'A' to 'Z', or 0x80 + n for physical disk n.
     WCHAR driveLetter = 0;          ///< Names the drive in texts.
@@ -80,6 +82,9 @@ struct BootTarget {
     std::byte reserved[7] = {};
 };
 static_assert(sizeof(BootTarget) == 20);
+
+/// A larger buffer is refused.
+inline constexpr std::uint32_t MAX_AMSI_BUFFER_SIZE = 0x2000000;
 
 struct AmsiTarget {
     const void* buffer = nullptr;

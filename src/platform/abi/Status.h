@@ -104,6 +104,22 @@ inline constexpr Status OXEL_ERR_DB_MEMORY_NOT_ENOUGH{0xE0130008};
 inline constexpr Status OXEL_ERR_DB_INVALID_POINTER_RETURNED{0xE0130009};
 inline constexpr Status OXEL_ERR_DB_END_OF_RECORDSET{0xE013000A};
 
+// The cleanup engine.
+inline constexpr Status OXEL_RVE_REPAIRED{0x200B0000};
+inline constexpr Status OXEL_RVE_CLEANED{0x200B0001};
+inline constexpr Status OXEL_RVE_REBOOT_REQUIRED{0x200B0002};
+inline constexpr Status OXEL_RVE_CLEAN_TOOL_REQUIRED{0x200B0005};
+// A scan that ends with either of these leaves every clean unfinished until the machine restarts.
+inline constexpr Status OXEL_RVE_ERR_REBOOT_PENDING_A{0xE00B0050};
+inline constexpr Status OXEL_RVE_ERR_REBOOT_PENDING_B{0xE00B005E};
+
+// The verdicts on a policy-enforcement item.
+inline constexpr Status OXEL_PEM_ALLOWED{0x20080002};
+inline constexpr Status OXEL_PEM_PENDING{0x20080003};
+inline constexpr Status OXEL_PEM_UNDECIDED{0xE0080001};
+inline constexpr Status OXEL_PEM_DENIED{0xE0080002};
+inline constexpr Status OXEL_PEM_REFUSED{0xE0080004};
+
 // Other siblings.
 inline constexpr Status OXEL_AMSI_DETECTED{0xE002001D};
 inline constexpr Status OXEL_PELO_REBOOT_REQUIRED{0x200C0001};

@@ -24,6 +24,8 @@ void RunIncrementalScan(Session& session);
 void RunMemory(Session& session);
 void RunProcesses(Session& session);
 void RunAccess(Session& session);
+void RunBuffer(Session& session);
+void RunBoot(Session& session);
 
 /// Runs one manual task, which the user may stop. Unless everything in it is accounted for, it reports an error
 /// under `name`, and gives false.

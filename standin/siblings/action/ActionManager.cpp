@@ -66,6 +66,9 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
     if (findings.empty()) {
         return;  // its resource report has said why
     }
+    if (record.threat.type == ThreatType::BootSector) {
+        return ReportBootRecord(record);
+    }
     const ActionCode action = ChangesFile(record.result.nSuggestedAction) ? m_action : ActionCode::LogOnly;
     const std::error_code error = ChangesFile(action) ? Dispose(record, findings.back().name) : std::error_code();
     record.result.nAction = action;
@@ -86,6 +89,22 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
     if (!record.resource.flags.Has(ResourceFlag::ReportsSent)) {
         m_listener.OnObjectDone(true);
     }
+}
+
+void ActionManager::ReportBootRecord(const KoraScanParameter& record) const {
+    const WStringView location = ViewOrEmpty(record.resource.pwszLocation);
+    const bool tried = record.resource.deviceType == DeviceType::RebuildableBootRecord;
+    const Status outcome = record.result.nActionResult;
+    const bool failed = tried && Failed(outcome);
+    m_listener.OnDetection(
+        {location, {}, FieldText(record.threat.wszName), tried ? ActionCode::Clean : ActionCode::LogOnly, failed});
+    if (failed) {
+        const char* reason = outcome == OXEL_ERR_SECTOR_NOT_CLEANABLE
+                                 ? "not cleaned: there is no built-in boot program for its file system"
+                                 : "not cleaned: cannot be written";
+        m_listener.OnFailure({.location = location, .status = outcome, .reason = reason});
+    }
+    m_listener.OnObjectDone(true);
 }
 
 std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringView detection) const {

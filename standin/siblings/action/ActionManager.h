@@ -20,6 +20,8 @@ public:
 
 private:
     void DoAction(KoraScanParameter& record) const;
+    /// The module has already done all that can be done to a boot record.
+    void ReportBootRecord(const KoraScanParameter& record) const;
     [[nodiscard]] std::error_code Dispose(const KoraScanParameter& record, WStringView detection) const;
 
     const ActionCode m_action;

@@ -29,7 +29,8 @@ Status EngineScan::Conclude(Verdict verdict) {
         return OXEL_KORA_VIRUS_FOUND;
     }
     std::ignore = Report({.m_pwszFileName = m_objectName}, verdict);
-    return m_detected && verdict.fault == Fault::None ? OXEL_KORA_VIRUS_FOUND : Describe(verdict.fault).status;
+    const bool detected = !m_latestDetection.empty();
+    return detected && verdict.fault == Fault::None ? OXEL_KORA_VIRUS_FOUND : Describe(verdict.fault).status;
 }
 
 bool EngineScan::StopRequested() {
@@ -85,7 +86,7 @@ std::int32_t EngineScan::Report(KoraFileControlBlock block, Verdict verdict) {
     block.callbackData = m_callbackData;
     block.m_iStatus = static_cast<std::int32_t>(verdict.fault);
     if (!name.empty()) {
-        m_detected = true;
+        m_latestDetection = verdict.rule;
         block.m_iStatus = KORA_DETECTED;
         block.virusInfo = &virus;
     }

@@ -48,6 +48,9 @@ public:
     /// Reports on the object itself, which comes after its members, and gives the status of the scan.
     Status Conclude(Verdict verdict);
 
+    /// The rule of the latest detection, in the object or in a member; empty when there was none.
+    [[nodiscard]] std::string_view LatestDetection() const { return m_latestDetection; }
+
     bool StopRequested() override;
     bool EnterLayer() override;
     void LeaveLayer() override;
@@ -62,7 +65,7 @@ private:
     KoraCallbackData* m_callbackData;
     const WCHAR* m_objectName;
     std::optional<KoraAfiContext> m_fileInfoContext;  ///< Made for archives only.
-    bool m_detected = false;
+    std::string_view m_latestDetection;
     bool m_settled = false;  ///< A member's detection has decided what happens to the whole object.
 };
 

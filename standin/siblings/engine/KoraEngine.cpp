@@ -6,6 +6,7 @@
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/engine/ProcessMemory.h"
 #include "standin/windows/files/HostPath.h"
+#include "standin/windows/text/Unicode.h"
 
 namespace oxel::standin {
 namespace {
@@ -55,6 +56,10 @@ Status KoraEngine::CallFunc(CommandId command, void* in, void* out) {
             return ScanFile(*static_cast<KoraScanFileRequest*>(in), *static_cast<KoraScanResult*>(out));
         case CMD_KORA_ENG_SCAN_MEMORY:
             return *static_cast<Status*>(out) = ScanMemory(*static_cast<KoraMemoryScanRequest*>(in));
+        case CMD_KORA_ENG_SCAN_BUFFER:
+            return ScanBuffer(*static_cast<KoraBufferScanRequest*>(in), *static_cast<KoraBufferScanReply*>(out));
+        case CMD_KORA_ENG_SCAN_BOOT_SECTOR:
+            return ScanBootSector(*static_cast<KoraBootScanRequest*>(in), *static_cast<Status*>(out));
         case CMD_KORA_ENG_STOP_SCAN:
             m_stops.Add(ViewOrEmpty(static_cast<KoraStopScanRequest*>(in)->trackingId));
             return OXEL_SUCCESS;
@@ -81,6 +86,37 @@ Status KoraEngine::ScanMemory(const KoraMemoryScanRequest& request) const {
     ProcessMemory memory(request.processId, [&] { return scan.StopRequested(); });
     const Match match = m_rules.Scan(memory);
     return scan.Conclude({match.rule, match.completed ? memory.GetFault() : Fault::MatchFailed});
+}
+
+Verdict KoraEngine::LatestBufferVerdict() const {
+    const std::lock_guard lock(m_bufferVerdictMutex);
+    return m_bufferVerdict;
+}
+
+Status KoraEngine::ScanBuffer(const KoraBufferScanRequest& request, KoraBufferScanReply& reply) {
+    if (request.context == 0 || request.buffer == nullptr) {
+        return reply.status = OXEL_KORA_PARAM_ERR;
+    }
+    EngineScan scan(*ContextOf(request.context), request.callbackData, TEXT("buffer"));
+    const Verdict verdict = ContentScan(m_rules, scan).Run({request.buffer, request.size}, "buffer");
+    const Status status = scan.Conclude(verdict);
+
+    const std::lock_guard lock(m_bufferVerdictMutex);
+    m_bufferVerdict = {scan.LatestDetection(), verdict.fault};
+    // The module drops the detection of a scan that failed, so a damaged member must not hide an infected one.
+    return reply.status = scan.LatestDetection().empty() ? status : OXEL_KORA_VIRUS_FOUND;
+}
+
+Status KoraEngine::ScanBootSector(const KoraBootScanRequest& request, Status& verdict) const {
+    if (request.context == 0 || request.sector == nullptr || request.result == nullptr) {
+        return verdict = OXEL_KORA_PARAM_ERR;
+    }
+    const Match match = m_rules.Scan({request.sector, request.sectorSize});
+    if (match.rule.empty()) {
+        return verdict = Describe(match.completed ? Fault::None : Fault::MatchFailed).status;
+    }
+    SetFieldText(request.result->detectionName, ToUtf16(match.rule));
+    return verdict = OXEL_KORA_VIRUS_FOUND;
 }
 
 Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ctime>
+#include <mutex>
 
 #include "standin/siblings/Sibling.h"
 #include "standin/siblings/engine/EngineScan.h"
@@ -16,14 +17,20 @@ public:
     Status CallFunc(CommandId command, void* in, void* out) override;
 
     [[nodiscard]] const Rules& LoadedRules() const { return m_rules; }
+    /// What the latest scan of a buffer came to. The module tells a buffer's requester no more than yes or no.
+    [[nodiscard]] Verdict LatestBufferVerdict() const;
 
 private:
     Status OpenContext(const KoraContextOptions& options, KoraContextReply& reply) const;
     Status ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const;
     Status ScanMemory(const KoraMemoryScanRequest& request) const;
+    Status ScanBuffer(const KoraBufferScanRequest& request, KoraBufferScanReply& reply);
+    Status ScanBootSector(const KoraBootScanRequest& request, Status& verdict) const;
 
     const Rules m_rules;
     StopRequests m_stops;
+    mutable std::mutex m_bufferVerdictMutex;
+    Verdict m_bufferVerdict;
     /// Before any read that a caller makes for the engine, allowing for the coarseness of file times.
     const std::time_t m_startTime = std::time(nullptr) - 2;
 };
