@@ -12,10 +12,6 @@
 namespace oxel {
 namespace {
 
-bool EndsThreat(ActionCode action) {
-    return action == ActionCode::Clean || action == ActionCode::Delete || action == ActionCode::Quarantine;
-}
-
 bool CheckCobraLandingTime(std::int64_t landingTime, std::int64_t baseTime) {
     if (landingTime < baseTime) {
         LOG_TRACE << "don't invoke cobra. LandingTime(" << landingTime << ") < BaseTime(" << baseTime << ")";
@@ -45,7 +41,8 @@ void AddCobraTarget(const ParamStartScan& param, const KoraScanParameter& record
         return;
     }
     const std::int64_t landingTime = std::max(record.tFileCreationTime, record.tFileModificationTime);
-    if (!param.control->uiScanFlags.Has(ScanFlag::CollectCobraTargets) || !EndsThreat(record.result.nSuggestedAction) ||
+    if (!param.control->uiScanFlags.Has(ScanFlag::CollectCobraTargets) ||
+        !ChangesFile(record.result.nSuggestedAction) ||
         !CheckCobraLandingTime(landingTime, static_cast<std::int64_t>(installTime))) {
         return;
     }
