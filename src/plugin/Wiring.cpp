@@ -8,6 +8,8 @@
 #include "filescan/journal/JournalScanManager.h"
 #include "handlers/amsi/AMSIFileScanHandler.h"
 #include "handlers/boot/BootScanHandler.h"
+#include "handlers/census/CobraScanHandler.h"
+#include "handlers/census/ViperScanHandler.h"
 #include "handlers/cleanup/GRXScanHandler.h"
 #include "handlers/memory/MemoryScanHandler.h"
 #include "handlers/memory/ProcessMemoryScanHandler.h"
@@ -43,6 +45,8 @@ void Wire(ScanManager& manager) {
     AddHandler<SpywareScanHandler>(manager, ScanType::Spyware);
     AddHandler<PEMHandler>(manager, ScanType::PolicyEnforcement);
     AddHandler<AMSIFileScanHandler>(manager, ScanType::AmsiBuffer);
+    AddHandler<CobraScanHandler>(manager, ScanType::Cobra);
+    AddHandler<ViperScanHandler>(manager, ScanType::Viper);
 }
 
 }  // namespace oxel

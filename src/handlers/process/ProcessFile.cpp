@@ -15,7 +15,22 @@ enum class Spelling {
     AsStarted  ///< As whoever started the process wrote it: perhaps in quotes, with variables or with a prefix.
 };
 
-WString Normalized(WStringView given) {
+/// `names` says in the log which paths the item should have had.
+template <typename Record>
+std::optional<ProcessFile> Select(const Record& item, const WCHAR* path, Spelling spelling, std::string_view names) {
+    if (ViewOrEmpty(path).empty() || ViewOrEmpty(item.imagePath).empty()) {
+        LOG_ERROR << "ProcessScanHandler::EnumProcessCB(): == " << names << " name is null or empty string!";
+        return std::nullopt;
+    }
+    const auto spell = [&](WStringView text) {
+        return spelling == Spelling::Exact ? WString(text) : NormalizedProcessPath(text);
+    };
+    return ProcessFile{spell(path), spell(item.imagePath), item.processId, item.callerValue1, item.callerValue2};
+}
+
+}  // namespace
+
+WString NormalizedProcessPath(WStringView given) {
     WString path(given);
     std::ignore = NormalizeFilePath(path);  // A path that cannot be expanded is tried as it is.
 
@@ -26,19 +41,6 @@ WString Normalized(WStringView given) {
     }
     return path;
 }
-
-/// `names` says in the log which paths the item should have had.
-template <typename Record>
-std::optional<ProcessFile> Select(const Record& item, const WCHAR* path, Spelling spelling, std::string_view names) {
-    if (ViewOrEmpty(path).empty() || ViewOrEmpty(item.imagePath).empty()) {
-        LOG_ERROR << "ProcessScanHandler::EnumProcessCB(): == " << names << " name is null or empty string!";
-        return std::nullopt;
-    }
-    const auto spell = [&](WStringView text) { return spelling == Spelling::Exact ? WString(text) : Normalized(text); };
-    return ProcessFile{spell(path), spell(item.imagePath), item.processId, item.callerValue1, item.callerValue2};
-}
-
-}  // namespace
 
 std::optional<ProcessFile> ProcessFileOf(EnumRecordType type, const void* record) {
     switch (type) {

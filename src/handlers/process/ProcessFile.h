@@ -18,6 +18,9 @@ struct ProcessFile {
     void* callerValue2 = nullptr;
 };
 
+/// The plain form of a path that may be in quotes, hold variables or have a prefix.
+[[nodiscard]] WString NormalizedProcessPath(WStringView given);
+
 /// Nothing, and a log line, for an item that lacks a path or is not about a process.
 [[nodiscard]] std::optional<ProcessFile> ProcessFileOf(EnumRecordType type, const void* record);
 

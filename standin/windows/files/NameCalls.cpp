@@ -18,8 +18,6 @@ namespace {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-struct FileSearch final : KernelObject {};
-
 std::optional<FileFacts> FactsFor(std::string_view call, const WCHAR* path) {
     return FaultInjected(call, ViewOrEmpty(path)) ? std::nullopt : FactsOf(ViewOrEmpty(path));
 }
@@ -84,22 +82,6 @@ BOOL SetFileAttributesW(const WCHAR* path, DWORD attributes) {
 BOOL standin::ForceAttributes(WStringView path, DWORD attributes) {
     const Descriptor file = Pin(path);
     return file && ChangeAttributes(file, attributes, ~DWORD{0});
-}
-
-HANDLE FindFirstFileW(const WCHAR* path, WIN32_FIND_DATAW* found) {
-    const std::optional<Location> location = LocationFor(__func__, path);
-    const std::optional<FileFacts> facts = location ? FactsOf(*location) : std::nullopt;
-    if (!facts) {
-        return INVALID_HANDLE_VALUE;
-    }
-    *found = {};
-    facts->Describe(*found);
-    CopyOut(ToWindowsName(location->name), found->cFileName, MAX_PATH);
-    return HandleFor(std::make_shared<FileSearch>());
-}
-
-BOOL FindClose(HANDLE search) {
-    return RemoveHandleOf<FileSearch>(search);
 }
 
 BOOL CreateDirectoryW(const WCHAR* path, SECURITY_ATTRIBUTES*) {

@@ -141,8 +141,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* ou
 DWORD GetFileAttributesW(const WCHAR* path);
 BOOL GetFileAttributesExW(const WCHAR* path, GET_FILEEX_INFO_LEVELS level, void* information);
 BOOL SetFileAttributesW(const WCHAR* path, DWORD attributes);
-/// Finds one file by its name; wildcards are refused.
+/// Finds one file by its name, or lists a folder for `folder\*`. Other wildcards are refused.
 HANDLE FindFirstFileW(const WCHAR* path, WIN32_FIND_DATAW* found);
+BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* found);
 BOOL FindClose(HANDLE search);
 BOOL CreateDirectoryW(const WCHAR* path, SECURITY_ATTRIBUTES* security);
 BOOL DeleteFileW(const WCHAR* path);

@@ -1,0 +1,177 @@
+// The census scan of the files that the change journal shows beside a detection.
+#include <winioctl.h>
+
+#include "CensusFixture.h"
+#include "scanmanager/ScanManager.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/ScriptedJournal.h"
+
+namespace oxel::test {
+namespace {
+
+using namespace std::string_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class CobraScan : public CensusFixture {
+protected:
+    static constexpr std::int64_t T = 1'700'000'000;
+
+    CobraScan() { MapDrive(TEXT('C'), "drive_c"); }
+
+    static ScanTask Task(std::string_view id = TRACKING_ID) { return ScanTask::Manual(ScanType::Cobra, id); }
+
+    void MapDrive(WCHAR letter, const char* folder, UINT type = DRIVE_FIXED) {
+        create_directory(TestFolder() / folder);
+        m_journals[letter] = std::make_shared<standin::ScriptedJournal>();
+        standin::MapDrive(letter, TestFolder() / folder, {.type = type, .journal = m_journals[letter]});
+    }
+
+    /// Writes the file, and records that in its drive's journal at so many seconds since 1970.
+    void Land(WStringView path, std::int64_t time, DWORD reason = USN_REASON_CLOSE) {
+        m_journals.at(path[0])->Append(HostPathOf(MakeFile(path)), reason, (time + 11'644'473'600) * 10'000'000);
+    }
+
+    static void QueueDetection(std::int64_t time, const WCHAR* name = TEXT("Threat")) {
+        EXPECT_TRUE(g_pScanManager->PushCobraQueue({.landingTime = time, .path = TEXT("C:\\x"), .threatName = name}));
+    }
+
+private:
+    std::map<WCHAR, std::shared_ptr<standin::ScriptedJournal>> m_journals;
+};
+
+TEST_F(CobraScan, DetectionLeadsToTheRareProgramThatLandedBesideIt) {
+    AddFile(TEXT("C:\\d\\bad.exe"), MARKER);
+    Land(TEXT("C:\\e\\Rare.exe"), std::time(nullptr));
+    m_census[TEXT("c:\\e\\rare.exe")] = {.rating = -1, .prevalence = 4};
+    SignEverything(TEXT("Acme"));
+    SystemInfo().On<SiFileHashRequest, SiFileHash>(CMD_SI_QUERY_FILE_HASH, [](auto&, auto& detected) {
+        detected.sha1.fill('b');
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+    g_ullInstallTime = 1;
+
+    ScanTask task = ScanTask::ManualPath(TEXT("C:\\d"));
+    task.Add(ScanType::Cobra);
+    task.request.uiScanFlags.Set(ScanFlag::CollectCobraTargets);
+    EXPECT_EQ(Scan(task), Status{0x20FF0000});
+    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("C:\\d\\bad.exe"), TEXT("c:\\e\\rare.exe")));
+    EXPECT_EQ(ActionManager().Actions().At(1).name, TEXT("HEU_COBRA"));
+    EXPECT_EQ(LastProgress().addedCount, 2u);
+
+    const SeenFeedback feedback = m_feedback.At(0);
+    EXPECT_EQ(feedback.schema, 18u);
+    EXPECT_EQ(feedback.name, "COBRA_001");
+    EXPECT_EQ(feedback.file, TEXT("C:\\e\\Rare.exe"));
+    const std::string file = "\x0A\x0D"s + "C:\\e\\Rare.exe" + "\x10\xAC\x02" + "\x1A\x14" + std::string(20, 's') +
+                             "\x20\x04" + "\x28\x01" + "\x32\x04" + "Acme";
+    const std::string detection = "\x08\x05"s + "\x12\x0B" + "Test_Marker" + "\x1A\x10" + "\\\\?\\C:\\d\\bad.exe" +
+                                  "\x22\x14" + std::string(20, 'b');
+    const std::string versions = "\x08\x06\x10\x06\x18\xF9\x34\x20\x00"s;
+    EXPECT_EQ(feedback.bytes, "\x0A\x78"s + "\x0A\x32" + file + "\x12\x37" + detection + "\x1A\x09" + versions);
+
+    EXPECT_EQ(Scan(Task()), Status{0xE0FF000F}) << "The detection has been used up.";
+}
+
+TEST_F(CobraScan, WindowsIncludeTheirEndsAndPassingTheLastOneIsASuccess) {
+    Land(TEXT("C:\\clock-unset"), -1);
+    Land(TEXT("C:\\early"), T - 121);
+    Land(TEXT("C:\\first"), T - 120);
+    Land(TEXT("C:\\still-open"), T, USN_REASON_DATA_EXTEND);
+    Land(TEXT("C:\\notes.txt"), T);
+    Land(TEXT("C:\\gone"), T);
+    Land(TEXT("C:\\last"), T + 120);
+    Land(TEXT("C:\\between"), T + 121);
+    Land(TEXT("C:\\passed"), T);
+    Land(TEXT("C:\\second"), T + 1000);
+    Land(TEXT("C:\\late"), T + 1121);
+    Land(TEXT("C:\\unread"), T + 1000);
+    remove(HostPathOf(TEXT("C:\\gone")));
+    m_census[TEXT("c:\\second")] = {.rating = 2};
+    StartModule();
+    QueueDetection(T + 1000, TEXT("Later"));
+    QueueDetection(T);
+
+    EXPECT_EQ(Scan(Task()), Status{0x20FF0000});
+    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\first"), TEXT("c:\\last"), TEXT("c:\\second")));
+    EXPECT_EQ(LastProgress().objectCount, 3u);
+    EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("\x12\x05Later"));
+    EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("\x28\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x12"));
+}
+
+TEST_F(CobraScan, OnlyAFileWhoseScanFailedIsTriedAgain) {
+    m_census[TEXT("c:\\unrated")] = {.rating = 0};
+    m_census[TEXT("c:\\failed")] = {.status = OXEL_ERR_FAIL};
+    for (const WCHAR* path : {TEXT("C:\\unrated"), TEXT("C:\\failed"), TEXT("C:\\unrated"), TEXT("C:\\failed")}) {
+        Land(path, T);
+    }
+    StartModule();
+    QueueDetection(T);
+
+    EXPECT_EQ(Scan(Task()), OXEL_SUCCESS);
+    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\unrated"), TEXT("c:\\failed"), TEXT("c:\\failed")));
+}
+
+TEST_F(CobraScan, FailedDriveIsReportedAndTheOtherFixedOnesAreStillRead) {
+    MapDrive(TEXT('D'), "stick", DRIVE_REMOVABLE);
+    MapDrive(TEXT('E'), "disk");
+    for (const WCHAR* path : {TEXT("C:\\a"), TEXT("D:\\a"), TEXT("E:\\a")}) {
+        Land(path, T);
+    }
+    StartModule();
+
+    const std::pair<const char*, Status> cases[] = {{"CreateFileW", Status{0xE0FF0008}},
+                                                    {"FSCTL_QUERY_USN_JOURNAL", Status{0xE0FF000A}},
+                                                    {"FSCTL_READ_USN_JOURNAL", Status{0xE0FF0001}}};
+    for (const auto& [call, status] : cases) {
+        const standin::ScopedFault fault(call, ERROR_ACCESS_DENIED, {.times = 1});
+        m_queries.Clear();
+        QueueDetection(T);
+        EXPECT_EQ(Scan(Task()), status) << call;
+        EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("e:\\a"))) << call;
+    }
+}
+
+TEST_F(CobraScan, StoppedScanIsNoSuccess) {
+    Land(TEXT("C:\\a"), T);
+    Land(TEXT("C:\\b"), T);
+    m_duringQuery = [](WStringView) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); };
+    StartModule();
+    QueueDetection(T);
+
+    EXPECT_EQ(Scan(Task()), Status{0xE0FF0001});
+    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\a")));
+}
+
+TEST_F(CobraScan, SimultaneousScansKeepTheirOwnDetections) {
+    Land(TEXT("C:\\held"), T);
+    Land(TEXT("C:\\next"), T + 1);
+    Land(TEXT("C:\\other"), T + 1000);
+    m_census[TEXT("c:\\next")] = m_census[TEXT("c:\\other")] = {.rating = 2};
+    Checkpoint held;
+    m_duringQuery = [&](WStringView path) {
+        if (path == TEXT("c:\\held")) {
+            held.Pass();
+        }
+    };
+    StartModule();
+
+    QueueDetection(T, TEXT("First"));
+    ScanTask task = Task();
+    BackgroundScan first(task);
+    ASSERT_TRUE(held.WaitForArrival());
+    QueueDetection(T + 1000, TEXT("Second"));
+    EXPECT_EQ(Scan(Task("99999999-2222-3333-4444-555555555555")), OXEL_SUCCESS);
+    held.Open();
+    EXPECT_EQ(first.Result(), OXEL_SUCCESS);
+
+    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("c:\\other"), TEXT("c:\\next")));
+    EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("Second"));
+    EXPECT_THAT(m_feedback.At(1).bytes, HasSubstr("First"));
+    EXPECT_EQ(ActionManager().Actions().At(1).trackingId, TRACKING_ID);
+}
+
+}  // namespace
+}  // namespace oxel::test
