@@ -193,13 +193,6 @@ TEST_F(Files, RuntimePathCallsAreLexical) {
     EXPECT_EQ(WStringView(_wfullpath(full, TEXT("D:/a/./b/../c\\"), 24)), TEXT("D:\\a\\c\\"));
     EXPECT_EQ(WStringView(_wfullpath(full, TEXT("..\\x"), 24)), TEXT("C:\\Windows\\x"));
     EXPECT_EQ(_wfullpath(full, TEXT("does-not-fit"), 24), nullptr);
-
-    WCHAR drive[3], folder[8], name[8], extension[8];
-    ASSERT_EQ(_wsplitpath_s(TEXT("C:\\a.b\\c.d.e"), drive, 3, folder, 8, name, 8, extension, 8), 0);
-    EXPECT_EQ(WString(drive) + TEXT('|') + folder + TEXT('|') + name + TEXT('|') + extension,
-              TEXT("C:|\\a.b\\|c.d|.e"));
-    EXPECT_NE(_wsplitpath_s(TEXT("C:\\too-long-a-name"), drive, 3, folder, 8, name, 8, extension, 8), 0);
-    EXPECT_EQ(drive[0], 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ Status CConfigBatchCommands::Add(std::shared_ptr<CConfigCommand> command) {
         return OXEL_INVALID_PARAM;
     }
     const uint32_t key = command->GetKey();
-    m_commands.try_emplace(key, std::move(command));
+    m_commands.emplace(key, std::move(command));
     return OXEL_SUCCESS;
 }
 

@@ -45,7 +45,7 @@ bool Convert(const Source& source, Target& target) {
             return false;
         }
     }
-    target = static_cast<Target>(source);
+    target = static_cast<Target>(source);  // NOLINT(bugprone-signed-char-misuse): an int8_t keeps its sign
     return true;
 }
 

@@ -5,12 +5,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/abi/ScanRequestHeader.h"
+
 namespace oxel {
-namespace {
-
-constexpr std::size_t GUID_TEXT_SIZE = 37;
-
-}  // namespace
 
 bool CreateGuidStringA(std::string& guid) {
     static std::mutex mutex;

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -100,12 +101,13 @@ bool GetFullEnvVarString(const WString& in, WString& out, bool collapseDoublePer
     }
     bool complete = true;
     // From the right, so that a replacement does not move the items still to come.
-    for (auto item = items.rbegin(); item != items.rend(); ++item) {
-        const WStringView name = WStringView(out).substr(item->position, item->length);
+    std::ranges::reverse(items);
+    for (const EnvVarItem& item : items) {
+        const WStringView name = WStringView(out).substr(item.position, item.length);
         if (name == TEXT("%%")) {
-            out.erase(item->position, collapseDoublePercent ? 1 : 0);
+            out.erase(item.position, collapseDoublePercent ? 1 : 0);
         } else if (const auto variable = Variables().find(name); variable != Variables().end()) {
-            out.replace(item->position, item->length, variable->second);
+            out.replace(item.position, item.length, variable->second);
             complete = complete && !variable->second.empty();
         }
     }

@@ -100,28 +100,3 @@ int _waccess(const WCHAR* path, int mode) {
 WCHAR* _wfullpath(WCHAR* buffer, const WCHAR* path, std::size_t capacity) {
     return CopyOut(FullPath(WString(ViewOrEmpty(path))), buffer, capacity) <= capacity ? buffer : nullptr;
 }
-
-int _wsplitpath_s(const WCHAR* path, WCHAR* drive, std::size_t driveCapacity, WCHAR* folder, std::size_t folderCapacity,
-                  WCHAR* name, std::size_t nameCapacity, WCHAR* extension, std::size_t extensionCapacity) {
-    const WStringView text = ViewOrEmpty(path);
-    const std::size_t folderStart = HasDrive(text) ? DRIVE_LENGTH : 0;
-    const std::size_t nameStart = std::max(folderStart, text.find_last_of(TEXT("\\/")) + 1);
-    const std::size_t dot = text.rfind('.');
-    const std::size_t extensionStart = dot != text.npos && dot >= nameStart ? dot : text.size();
-    const struct {
-        WStringView text;
-        WCHAR* buffer;
-        std::size_t capacity;
-    } pieces[] = {
-        {text.substr(0, folderStart), drive, driveCapacity},
-        {text.substr(folderStart, nameStart - folderStart), folder, folderCapacity},
-        {text.substr(nameStart, extensionStart - nameStart), name, nameCapacity},
-        {text.substr(extensionStart), extension, extensionCapacity},
-    };
-    const bool fits = std::ranges::all_of(
-        pieces, [](const auto& piece) { return !piece.buffer || piece.text.size() < piece.capacity; });
-    for (const auto& piece : pieces) {
-        CopyOut(fits ? piece.text : TEXT(""), piece.buffer, piece.capacity);
-    }
-    return !path ? EINVAL : fits ? 0 : ERANGE;
-}

@@ -7,64 +7,22 @@
 #include <optional>
 
 #include "standin/windows/core/Errors.h"
+#include "standin/windows/text/CodePoints.h"
 
 using namespace oxel::standin;
 
 namespace {
 
-constexpr char32_t FIRST_NON_ASCII = 0x80;
 constexpr char32_t REPLACEMENT = 0xFFFD;
-constexpr char32_t HIGH_SURROGATE = 0xD800;
-constexpr char32_t LOW_SURROGATE = 0xDC00;
-constexpr char32_t SURROGATES_END = 0xE000;
-constexpr char32_t FIRST_SUPPLEMENTARY = 0x10000;
-
-/// Takes one character from the text. Of a broken sequence it takes as much as was well-formed, and gives none.
-std::optional<char32_t> Decode(std::string_view& text) {
-    const auto lead = static_cast<unsigned char>(text.front());
-    text.remove_prefix(1);
-    if (lead < FIRST_NON_ASCII) {
-        return lead;
-    }
-    if (lead < 0xC2 || lead > 0xF4) {
-        return std::nullopt;
-    }
-    // The second byte's range shuts out overlong forms, surrogates and what lies beyond U+10FFFF.
-    unsigned lowest = lead == 0xE0 ? 0xA0 : (lead == 0xF0 ? 0x90 : 0x80);
-    unsigned highest = lead == 0xED ? 0x9F : (lead == 0xF4 ? 0x8F : 0xBF);
-    const int trailing = lead < 0xE0 ? 1 : (lead < 0xF0 ? 2 : 3);
-    char32_t character = lead & (0x3FU >> trailing);
-    for (int i = 0; i < trailing; ++i, lowest = 0x80, highest = 0xBF) {
-        const unsigned next = text.empty() ? 0 : static_cast<unsigned char>(text.front());
-        if (next < lowest || next > highest) {
-            return std::nullopt;
-        }
-        character = character << 6 | (next & 0x3F);
-        text.remove_prefix(1);
-    }
-    return character;
-}
-
-std::optional<char32_t> Decode(std::u16string_view& text) {
-    const char32_t first = text.front();
-    text.remove_prefix(1);
-    if (first < HIGH_SURROGATE || first >= SURROGATES_END) {
-        return first;
-    }
-    const char32_t second = text.empty() ? 0 : text.front();
-    if (first >= LOW_SURROGATE || second < LOW_SURROGATE || second >= SURROGATES_END) {
-        return std::nullopt;
-    }
-    text.remove_prefix(1);
-    return FIRST_SUPPLEMENTARY + ((first - HIGH_SURROGATE) << 10 | (second - LOW_SURROGATE));
-}
 
 /// Stores as much as there is room for, and counts all of it.
 template <class Unit>
 struct Output {
-    void Put(char32_t unit) {
+    using value_type = Unit;
+
+    void push_back(Unit unit) {
         if (count < capacity) {
-            buffer[count] = static_cast<Unit>(unit);
+            buffer[count] = unit;
         }
         ++count;
     }
@@ -74,35 +32,14 @@ struct Output {
     std::size_t count = 0;
 };
 
-void Encode(char32_t character, Output<char>& output) {
-    if (character < FIRST_NON_ASCII) {
-        output.Put(character);
-        return;
-    }
-    const int trailing = character < 0x800 ? 1 : (character < FIRST_SUPPLEMENTARY ? 2 : 3);
-    output.Put(0xFF80U >> trailing | character >> (6 * trailing));
-    for (int i = trailing - 1; i >= 0; --i) {
-        output.Put(0x80 | (character >> (6 * i) & 0x3F));
-    }
-}
-
-void Encode(char32_t character, Output<WCHAR>& output) {
-    if (character < FIRST_SUPPLEMENTARY) {
-        output.Put(character);
-        return;
-    }
-    output.Put(HIGH_SURROGATE + ((character - FIRST_SUPPLEMENTARY) >> 10));
-    output.Put(LOW_SURROGATE + (character & 0x3FF));
-}
-
 /// False when something had to be replaced.
 template <class From, class To>
 bool Transcode(std::basic_string_view<From> text, Output<To>& output) {
     bool valid = true;
     while (!text.empty()) {
-        const std::optional<char32_t> character = Decode(text);
+        const std::optional<char32_t> character = TakeCodePoint(text);
         valid = valid && character;
-        Encode(character.value_or(REPLACEMENT), output);
+        AppendCodePoint(output, character.value_or(REPLACEMENT));
     }
     return valid;
 }

@@ -3,10 +3,9 @@
 #include <optional>
 
 #include "platform/Log.h"
-#include "platform/OXEL_DataHandleWrapper.h"
+#include "platform/ScopedScanParameter.h"
 #include "platform/abi/ConfigKeys.h"
 #include "platform/abi/DetectionMessage.h"
-#include "platform/abi/KoraScanParameter.h"
 #include "platform/abi/TaskRecord.h"
 #include "platform/config/ConfigHelper.h"
 #include "utility/kitCommon/PathVariables.h"
@@ -63,16 +62,13 @@ WString AssignBackupPath(bool backupNeeded, PluginInterfaceOrganizer* organizer,
     if (path.empty()) {
         return {};
     }
-    if (message.IsNull()) {
-        record.message = OXEL_DataHandleWrapper().Release();
-    }
-    OXEL_DataHandleWrapper target(record.message);
+    OXEL_DataHandleWrapper target = RecordMessage(record);
     std::ignore = target.Erase(MSG_ID_RECORD_RESERVED_BACKUP_PATH);  // An empty item would hide the new one.
     target.PutWString(MSG_ID_RECORD_RESERVED_BACKUP_PATH, path);
     return path;
 }
 
-void DeleteOrMoveBackupFile(WString path) {
+void DeleteOrMoveBackupFile(const WString& path) {
     if (path.empty()) {
         return;
     }

@@ -17,7 +17,7 @@ struct ScanRequestHeader;
                                        KoraScanParameter& record);
 
 /// Restricts the file, and deletes it (at the next restart, if need be) when nothing was written into it.
-void DeleteOrMoveBackupFile(WString path);
+void DeleteOrMoveBackupFile(const WString& path);
 
 /// Reserves a file and opens it to Everyone: the action runs as the requester and must write it. Empty on failure.
 [[nodiscard]] WString CreateBackupFile(PluginInterfaceOrganizer* organizer, const ScanRequestHeader& header);

@@ -92,13 +92,13 @@ bool EnablePrivilege(HANDLE token, const WCHAR* privilege, bool enable) {
 }
 
 bool DisableProtection(HANDLE process) {
-    LOG_TRACE << "==> DisableProtection hProcess = " << reinterpret_cast<ULONG_PTR>(process);
+    LOG_TRACE << "==> DisableProtection,hProcess = " << reinterpret_cast<ULONG_PTR>(process);
     bool unprotected = false;
     if (process != nullptr) {
         HMODULE ntdll = GetModuleHandleW(TEXT("ntdll.dll"));
         unprotected = IsKnownNoncritical(ntdll, process) || ClearCriticalMark(ntdll, process);
     }
-    LOG_TRACE << "<== DisableProtection bRet = " << unprotected;
+    LOG_TRACE << "<== DisableProtection,bRet = " << unprotected;
     return unprotected;
 }
 

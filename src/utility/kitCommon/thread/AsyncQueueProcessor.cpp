@@ -50,6 +50,9 @@ public:
 
     Status Put(const OXEL_DataHandleWrapper& message) try {
         OXEL_DataHandleWrapper copy = message.Duplicate();
+        if (copy.IsNull() && !message.IsNull()) {
+            return OXEL_ERR_OUT_OF_MEMORY;
+        }
         const std::scoped_lock lock(m_mutex);
         if (m_items.size() > m_bound) {
             LOG_WARNING << "PutToAsyncQueue queue full, size = " << m_items.size();

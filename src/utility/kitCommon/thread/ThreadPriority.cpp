@@ -5,7 +5,7 @@
 namespace oxel {
 
 bool MySetThreadPriority(HANDLE thread, int priority, int fallbackPriority) {
-    LOG_TRACE << "==> MySetThreadPriority Thread ID: " << reinterpret_cast<ULONG_PTR>(thread)
+    LOG_TRACE << "==> MySetThreadPriority,Thread ID: " << reinterpret_cast<ULONG_PTR>(thread)
               << ", Priority Level: " << priority << ", XP Priority Level: " << fallbackPriority;
     bool applied = SetThreadPriority(thread, priority) != FALSE;
     if (!applied && priority != THREAD_MODE_BACKGROUND_BEGIN) {
@@ -16,7 +16,7 @@ bool MySetThreadPriority(HANDLE thread, int priority, int fallbackPriority) {
             LOG_ERROR << "SetThreadPriority" << fallbackPriority << " failed. error=" << GetLastError();
         }
     }
-    LOG_TRACE << "<== MySetThreadPriority bRet = " << applied;
+    LOG_TRACE << "<== MySetThreadPriority,bRet = " << applied;
     return applied;
 }
 
