@@ -114,6 +114,31 @@ TEST_F(CobraScan, OnlyAFileWhoseScanFailedIsTriedAgain) {
     EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\unrated"), TEXT("c:\\failed"), TEXT("c:\\failed")));
 }
 
+TEST_F(CobraScan, FileThatCouldNotBeReadIsNotJudgedUntilItCanBe) {
+    for (int record = 0; record < 3; ++record) {
+        Land(TEXT("C:\\busy"), T);
+    }
+    m_census[TEXT("c:\\busy")] = {.rating = 2};
+    std::vector<std::uint32_t> asked;
+    SystemInfo().On<SiFileStatRequest, SiFileStat>(0x23200004, [&](auto& in, auto& out) {
+        asked.push_back(in.fields.Bits());
+        if (std::ranges::count(asked, asked.back()) == 1) {
+            return OXEL_ERR_FAIL;  // The first query for its kind, and the first for its hashes.
+        }
+        out.isPe = 1;
+        out.md5.fill('m');
+        out.sha1.fill('s');
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+    QueueDetection(T);
+
+    EXPECT_EQ(Scan(Task()), OXEL_SUCCESS);
+    EXPECT_THAT(asked, ElementsAre(4, 4, 3, 4, 3));
+    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\busy")));
+    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("c:\\busy")));
+}
+
 TEST_F(CobraScan, FailedDriveIsReportedAndTheOtherFixedOnesAreStillRead) {
     MapDrive(TEXT('D'), "stick", DRIVE_REMOVABLE);
     MapDrive(TEXT('E'), "disk");

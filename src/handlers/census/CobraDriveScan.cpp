@@ -72,7 +72,7 @@ bool CobraDriveScan::OnUsnRecord(const USN_RECORD& record) {
     return isBeforeWindow || ScanCandidate(record.FileReferenceNumber, detection);
 }
 
-/// A file on which a query fails is tried again at its next record.
+/// False after a stop. A file on which a query fails is tried again at its next record.
 bool CobraDriveScan::ScanCandidate(std::uint64_t frn, const CobraQueueItem& detection) {
     WString path;
     if (!GetFullPathByFrn(WString{m_driveLetter, TEXT(':'), TEXT('\\')}, m_volume.Get(), frn, path)) {

@@ -21,7 +21,7 @@ std::vector<CobraQueueItem> CollectMoms() {
     return detections;
 }
 
-/// Their letters.
+/// The letters of the fixed drives.
 std::vector<WCHAR> GetFixedDrives() {
     constexpr DWORD CAPACITY = 255;
     WCHAR roots[CAPACITY + 1] = {};

@@ -16,7 +16,8 @@ public:
     Status CallFunc(CommandId command, void* in, void* out) override;
 
 private:
-    /// Serves manual scans only. OXEL_ERR_NOT_FOUND when no detection is queued; otherwise the last drive's failure.
+    /// Serves manual scans only. OXEL_ERR_NOT_FOUND when no detection is queued. A drive that fails does not end the
+    /// scan; the last such failure is the result.
     Status StartScan(ParamStartScan& param) override;
 
     Status CobraManualScan(const ParamStartScan& param) const;
