@@ -26,6 +26,7 @@ public:
     Platform(const Options& options, ScanListener& listener);
     ~Platform() { m_tasks.Stop(); }
 
+    InterfaceOrganizer& Organizer() { return m_organizer; }
     const KoraEngine& Engine() const { return m_engine; }
     ManualScanFlow& Manual() { return m_manualFlow; }
     RealtimeFlow& Realtime() { return m_realtimeFlow; }

@@ -9,9 +9,10 @@ namespace {
 /// The number's lowest base-32 digits, the highest of them first.
 WString Base32(DWORD number, int digits) {
     constexpr WStringView ALPHABET = TEXT("0123456789ABCDEFGHIJKLMNOPQRSTUV");
+    constexpr DWORD BASE = ALPHABET.size();
     WString text;
-    for (; digits > 0; --digits, number /= ALPHABET.size()) {
-        text.insert(text.begin(), ALPHABET[number % ALPHABET.size()]);
+    for (; digits > 0; --digits, number /= BASE) {
+        text.insert(text.begin(), ALPHABET[number % BASE]);
     }
     return text;
 }
@@ -21,7 +22,7 @@ WString MakeBackupName() {
     constexpr int TICK_DIGITS = 6;
     constexpr int THREAD_DIGITS = 4;
     const WString thread = Base32(static_cast<std::uint16_t>(GetCurrentThreadId()), THREAD_DIGITS);
-    return TEXT("A") + Base32(GetTickCount(), TICK_DIGITS) + thread.front() + TEXT('.') + thread.substr(1);
+    return TEXT('A') + Base32(GetTickCount(), TICK_DIGITS) + thread.front() + TEXT('.') + thread.substr(1);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ RealtimeFlow::Answer RealtimeFlow::Request(ScanData& item, RequestKind kind) {
     RawEvent event{
         .type = RawEventType::File,
         .threadId = GetCurrentThreadId(),
-        .processId = GetCurrentProcessId(),
+        .processId = m_processId,
         .path = item.locator,
         .pathLength = static_cast<std::uint32_t>(ViewOrEmpty(item.locator).size()),
         .ulDesiredAccess = FILE_READ_DATA,

@@ -32,6 +32,7 @@ public:
 
 private:
     PluginInterfaceOrganizer& m_organizer;
+    const DWORD m_processId = GetCurrentProcessId();  ///< Asking is a system call here.
 };
 
 }  // namespace oxel::standin

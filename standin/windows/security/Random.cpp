@@ -2,13 +2,41 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "standin/windows/core/Errors.h"
 
 using namespace oxel::standin;
+
+namespace {
+
+/// Every scanned file gets a UUID, so a thread fetches as many at a time as one system call gives.
+bool TakeRandomBits(UUID& uuid) {
+    thread_local std::array<UUID, 16> stock;
+    thread_local std::size_t left = 0;
+    if (left == 0) {
+        if (getentropy(stock.data(), sizeof stock) != 0) {
+            return false;
+        }
+        left = stock.size();
+    }
+    uuid = stock[--left];
+    return true;
+}
+
+/// Writes all the digits of the number's type, and returns their end.
+template <typename Number>
+BYTE* WriteHex(BYTE* out, Number number) {
+    for (int shift = 8 * sizeof number - 4; shift >= 0; shift -= 4) {
+        *out++ = "0123456789abcdef"[(number >> shift) & 0xF];
+    }
+    return out;
+}
+
+}  // namespace
 
 errno_t rand_s(unsigned int* value) {
     if (const auto error = InjectedError(__func__)) {
@@ -21,7 +49,7 @@ RPC_STATUS UuidCreate(UUID* uuid) {
     if (const auto error = InjectedError(__func__)) {
         return static_cast<RPC_STATUS>(*error);
     }
-    if (getentropy(uuid, sizeof(*uuid)) != 0) {
+    if (!TakeRandomBits(*uuid)) {
         return RPC_S_UUID_NO_ADDRESS;
     }
     // Version 4 and the variant of RFC 4122.
@@ -39,9 +67,17 @@ RPC_STATUS UuidToStringA(const UUID* uuid, RPC_CSTR* text) {
     if (!*text) {
         return RPC_S_OUT_OF_MEMORY;
     }
-    const BYTE* tail = uuid->Data4;
-    std::snprintf(reinterpret_cast<char*>(*text), SIZE, "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", uuid->Data1,
-                  uuid->Data2, uuid->Data3, tail[0], tail[1], tail[2], tail[3], tail[4], tail[5], tail[6], tail[7]);
+    BYTE* out = WriteHex(*text, uuid->Data1);
+    for (const WORD group : {uuid->Data2, uuid->Data3}) {
+        *out++ = '-';
+        out = WriteHex(out, group);
+    }
+    for (std::size_t index = 0; index < std::size(uuid->Data4); ++index) {
+        if (index == 0 || index == 2) {
+            *out++ = '-';
+        }
+        out = WriteHex(out, uuid->Data4[index]);
+    }
     return RPC_S_OK;
 }
 

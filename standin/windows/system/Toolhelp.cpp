@@ -54,7 +54,7 @@ std::optional<MODULEENTRY32W> FindModule(const std::filesystem::path& folder, co
     std::uintptr_t top = 0;
     std::ifstream maps(folder / "maps");
     for (std::string line; std::getline(maps, line);) {
-        if (line.ends_with(" " + program.string())) {
+        if (line.ends_with(' ' + program.native())) {
             std::uintptr_t start = 0;
             char dash = 0;
             std::istringstream(line) >> std::hex >> start >> dash >> top;
