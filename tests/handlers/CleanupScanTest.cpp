@@ -162,6 +162,8 @@ TEST_F(CleanupScan, EngineStatusIsReturnedAndMayAskForARestart) {
 
     ScriptScan(1, {}, CLEAN_FAILED);
     EXPECT_EQ(Scan(ScanTask::Manual(ScanType{1})), CLEAN_FAILED);
+    Organizer()->Remove(ID_INTERFACE_ACTION_MANAGER);
+    EXPECT_EQ(ScanWith({}), Status{0xE0FF0010});
     Organizer()->Remove(ID_INTERFACE_RVE_ENGINE);
     EXPECT_EQ(Scan(ScanTask::Manual(ScanType{1})), OXEL_SUCCESS);
 }
@@ -210,6 +212,15 @@ TEST_F(CleanupScan, PauseResumeAndStopReachTheEngine) {
     });
     EXPECT_EQ(Scan(ScanTask::Manual(ScanType{1})), Status{0x20180015});
     EXPECT_THAT(Rve().Commands(), ElementsAre(1, 6, 5, 4));
+}
+
+TEST_F(CleanupScan, StoppedScanStillSendsWhatWasCleaned) {
+    Rve().On<RveScanHeader>(0, [](const RveScanHeader& scan) {
+        Send(scan, {ObjectReport(TEXT("C:\\a")), VirusReport(TEXT("Troj"))});
+        return StopScan(scan.trackingId);
+    });
+    EXPECT_EQ(Scan(ScanTask::Manual(ScanType{2})), Status{0x20180015});
+    EXPECT_THAT(Records(), ElementsAre("Troj at ", "Troj at C:\\a"));
 }
 
 }  // namespace

@@ -250,6 +250,16 @@ TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
     EXPECT_EQ(Enumeration().Requests().Size(), 0u);
 }
 
+TEST_F(MemoryScan, ManualScanFailsWhenTheEngineScannedNoneOfItsProcesses) {
+    ListProcesses({{NO_PROCESS, TEXT("C:\\bin\\broken.exe")}, {NO_PROCESS + 1, TEXT("C:\\bin\\cached.exe")}});
+    Engine().Mark("broken", {.callFailure = OXEL_KORA_READ_ERR});
+    Cache(TEXT("C:\\bin\\cached.exe"));
+    StartModule();
+
+    EXPECT_EQ(Scan(Manual()), Status{0xE00F0008});
+    EXPECT_TRUE(Log().Contains("KoraScanMemory failed, asStatus = 0xe00f0008,pid = 0x1000000", 3));
+}
+
 TEST_F(MemoryScan, ImageThatTheSiblingCannotNameIsAskedOfWindows) {
     const ChildProcess child;
     standin::MapDrive(TEXT('Z'), "/");
@@ -279,9 +289,10 @@ TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndReturnsItsLastStatus) {
 TEST_F(MemoryScan, StopReachesTheEngineAndLeavesTheOtherProcessesUnscanned) {
     ListProcesses({{NO_PROCESS, CLEAN_IMAGE}, {NO_PROCESS + 1, MARKED_IMAGE}});
     StopDuringFirstScan();
+    Engine().Mark("clean", {.status = OXEL_KORA_BREAK_ERR});
     StartModule();
 
-    EXPECT_TRUE(Succeeded(Scan(Manual())));
+    EXPECT_EQ(Scan(Manual()), Status{0x20180015});
     EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE));
     EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);
     EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});

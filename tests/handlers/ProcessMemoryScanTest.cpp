@@ -157,7 +157,7 @@ TEST_F(ProcessMemoryScan, RequestsThatAreNotScanned) {
 TEST_F(ProcessMemoryScan, ManualScanCanBeStoppedBeforeTheEngineHasTheProcess) {
     Script(ID_INTERFACE_KIT_SYSINFO).On(CMD_SI_QUERY_PROCESS_IMAGE_PATH, [](void*, void*) { return StopScan(); });
     StartModule();
-    EXPECT_TRUE(Succeeded(Scan(Manual())));
+    EXPECT_EQ(Scan(Manual()), Status{0x20180015});
     EXPECT_EQ(m_requests.Size(), 0u);
     EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
 }

@@ -195,7 +195,7 @@ TEST_F(ProcessScan, StopReachesTheEngineAndEndsTheEnumeration) {
     StopDuringFirstScan();
     StartModule();
 
-    EXPECT_TRUE(Succeeded(Scan(Manual())));
+    EXPECT_EQ(Scan(Manual()), Status{0x20180015});
     EXPECT_THAT(ExactPaths(), ElementsAre(CLEAN_IMAGE));
     EXPECT_EQ(Log().Count("EnumProcessCB(): == process name:"), 2u);
     EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);

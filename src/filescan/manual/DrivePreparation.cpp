@@ -43,8 +43,7 @@ DrivePreparation PrepareDrive(const ParamStartScan& param, const WString& path) 
             driveType = GetDriveTypeW(root.c_str());
         }
     }
-    // A drive that was mapped in the caller's session has no root in the service's.
-    if (driveType == DRIVE_NO_ROOT_DIR || driveType == DRIVE_REMOTE) {
+    if (IsRemoteDriveType(driveType)) {
         param.item->flags.Set(ScanItemFlag::NetworkDrive);
         drive.walker = CallerOf(param.Task());
     }

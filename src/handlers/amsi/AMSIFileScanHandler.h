@@ -1,7 +1,6 @@
 // Scans a buffer that was submitted to the Antimalware Scan Interface. No action is taken: the item gets the verdict.
 #pragma once
 
-#include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
 #include "scanmanager/scan/ScanHandler.h"
 
 namespace oxel {
@@ -10,16 +9,13 @@ struct AmsiTarget;
 
 class AMSIFileScanHandler final : public ScanHandler {
 public:
-    explicit AMSIFileScanHandler(PluginInterfaceOrganizer* organizer)
-        : ScanHandler(HandlerId::AmsiBuffer, organizer), m_feedbackCallback(organizer) {}
+    explicit AMSIFileScanHandler(PluginInterfaceOrganizer* organizer) : ScanHandler(HandlerId::AmsiBuffer, organizer) {}
 
 private:
     Status StartScan(ParamStartScan& param) override;
 
     /// The type serves the log and the metrics only.
     void GetBufferTrueFileType(const AmsiTarget& target) const;
-
-    OXEL_KoraFeedbackCallback m_feedbackCallback;
 };
 
 }  // namespace oxel

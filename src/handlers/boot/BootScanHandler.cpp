@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "callbacks/EngineContext.h"
 #include "callbacks/action/ActionManagerCalls.h"
 #include "handlers/boot/RebuildSector.h"
 #include "handlers/boot/SectorAccess.h"
+#include "handlers/common/ItemContext.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/ScopedScanParameter.h"
@@ -144,12 +144,7 @@ Status BootScanHandler::StartScan(ParamStartScan& param) {
     }
 
     EngineContext context(param.engine, PROFILE);
-    const Status scanned = ScanDrive(context, param);
-    const Status closed = context.Close();
-    if (Failed(closed)) {
-        LOG_ERROR << "<boot scan handler> failed to DeInitKORA!!, err: " << closed;
-    }
-    return Failed(scanned) ? scanned : closed;
+    return CloseItemContext(context, ScanDrive(context, param), "<boot scan handler> failed to DeInitKORA!!, err: ");
 }
 
 }  // namespace oxel

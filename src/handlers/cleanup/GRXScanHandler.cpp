@@ -75,10 +75,10 @@ Status GRXScanHandler::StartScan(ParamStartScan& param) {
     if (param.item->type == ScanType::VulnerabilityAssessment) {
         return UnlessStopped(control, ScanTrojan(engine, param));
     }
-    if (param.item->type == ScanType::Trojan && IsAcquired(param.actionManager)) {
-        return UnlessStopped(control, ScanAndReport(engine, param));
+    if (!IsAcquired(param.actionManager)) {
+        return OXEL_ERR_INTERFACE_MISSING;  // The engine would clean, and nobody would hear of it.
     }
-    return OXEL_SUCCESS;
+    return UnlessStopped(control, ScanAndReport(engine, param));
 }
 
 Status GRXScanHandler::ScanTrojan(const PluginInterfaceClass& engine, ParamStartScan& param) {

@@ -103,10 +103,8 @@ void OnTotal(ParamStartScan& param, std::uint32_t items) {
 
 void OnItemDone(const ParamStartScan& param, const WCHAR* path) {
     const ScanControl& control = *param.control;
-    const std::uint64_t itemsDone = control.progress ? control.progress->ObjectCount() : 0;
-    const bool beginsStep = param.progressStep == 0 || itemsDone % param.progressStep == 0;
     ScanManager::ReportScanProgress(control, {.currentObject = path,
-                                              .uProgressIncrement = static_cast<std::uint16_t>(beginsStep ? 1 : 0),
+                                              .uProgressIncrement = ProgressIncrementOf(control, param.progressStep),
                                               .uProgressUpperBound = param.item->progressUpperBound,
                                               .task = control.task,
                                               .uiScanState = ScanState::TrojanCleanup});

@@ -1,7 +1,10 @@
 // The engine context in which a handler scans the objects of one item.
 #pragma once
 
+#include <string_view>
+
 #include "callbacks/EngineContext.h"
+#include "platform/Log.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {
@@ -17,6 +20,15 @@ Status OpenItemContext(EngineContext& context, ParamStartScan& param, const Kora
         context.ReceiveStopsOf(*param.control);
     }
     return status;
+}
+
+/// `EngineContext::CloseAfter` for a handler that has words of its own for a failure to close.
+inline Status CloseItemContext(EngineContext& context, Status scanStatus, std::string_view failureText) {
+    const Status closed = context.Close();
+    if (Failed(closed)) {
+        LOG_ERROR << failureText << closed;
+    }
+    return Failed(scanStatus) ? scanStatus : closed;
 }
 
 }  // namespace oxel

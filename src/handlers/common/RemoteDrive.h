@@ -5,18 +5,14 @@
 
 #include "platform/ScopedImpersonation.h"
 #include "platform/WString.h"
+#include "utility/kitCommon/volume/Volume.h"
 
 namespace oxel {
-
-/// A drive that another user has mapped has no root directory for the service.
-[[nodiscard]] constexpr bool IsRemoteDriveType(UINT type) {
-    return type == DRIVE_REMOTE || type == DRIVE_NO_ROOT_DIR;
-}
 
 /// The drive type of the file's folder; of the whole path when it names no folder.
 [[nodiscard]] UINT DriveTypeOfFile(WStringView path);
 
-/// Acts as the given thread or process for as long as it lives, if the file lies on such a drive.
+/// Acts as the given thread or process for as long as it lives, if the file lies on a remote drive.
 class RemoteFileImpersonation : public ScopedImpersonation {
 public:
     /// A null path impersonates nobody.

@@ -24,9 +24,16 @@ inline void CountDetection(const ScanControl& control) {
     return static_cast<std::uint16_t>(remaining > 0 ? remaining : 0);
 }
 
-/// For an engine that may answer a stopped scan with a success, which must not pass for a finished one.
+/// What the next object adds to a progress that rises by one for so many objects.
+[[nodiscard]] inline std::uint16_t ProgressIncrementOf(const ScanControl& control, std::uint64_t objectsPerStep) {
+    const std::uint64_t reported = control.progress ? control.progress->ObjectCount() : 0;
+    return objectsPerStep == 0 || reported % objectsPerStep == 0 ? 1 : 0;
+}
+
+/// A stopped scan must not pass for a finished one, nor the engine's breaking off for a failure of its own.
 inline Status UnlessStopped(const ScanControl& control, Status status) {
-    return Succeeded(status) && control.IsManual() && control.IsStopped() ? OXEL_MANUAL_SCAN_STOPPED : status;
+    const bool failed = Failed(status) && status != OXEL_KORA_BREAK_ERR;
+    return !failed && control.IsManual() && control.IsStopped() ? OXEL_MANUAL_SCAN_STOPPED : status;
 }
 
 }  // namespace oxel

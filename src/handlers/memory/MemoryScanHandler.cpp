@@ -1,6 +1,7 @@
 #include "handlers/memory/MemoryScanHandler.h"
 
 #include <cstdint>
+#include <string_view>
 #include <tuple>
 
 #include "callbacks/action/ActionManagerCalls.h"
@@ -8,6 +9,7 @@
 #include "handlers/common/ExclusionTest.h"
 #include "handlers/common/ItemContext.h"
 #include "handlers/common/RemoteDrive.h"
+#include "handlers/common/ScanTracking.h"
 #include "handlers/common/ScopedTrace.h"
 #include "handlers/memory/ProcessList.h"
 #include "platform/Log.h"
@@ -21,6 +23,7 @@ namespace oxel {
 namespace {
 
 constexpr EngineContextProfile PROFILE{.owner = "MemoryScanHandler::"};
+constexpr std::string_view SCAN_FAILED_TEXT = "in Ravage, KoraScanMemory failed, asStatus = ";
 
 Status InitKora(EngineContext& context, ParamStartScan& param) {
     return OpenItemContext(context, param, BasicContextOptions(*param.control),
@@ -57,6 +60,16 @@ void TellPeerOfDetection(PluginInterfaceOrganizer* organizer, const WCHAR* image
 
 }  // namespace
 
+/// One manual scan's walk over the processes.
+struct MemoryScanHandler::ManualSweep {
+    /// A failure when the engine was given processes and scanned none of them.
+    Status Outcome() const { return scannedAny ? OXEL_SUCCESS : lastFailure; }
+
+    ParamStartScan& param;
+    bool scannedAny = false;
+    Status lastFailure = OXEL_SUCCESS;
+};
+
 MemoryScanHandler::MemoryScanHandler(PluginInterfaceOrganizer* organizer)
     : ScanHandler(HandlerId::Memory, organizer), m_callbacks(organizer), m_actionTakers(organizer) {}
 
@@ -64,7 +77,7 @@ Status MemoryScanHandler::StartScan(ParamStartScan& param) {
     const ScopedTrace trace("MemoryScanHandler::StartScan");
     switch (param.control->kind) {
         case RequestKind::Manual:
-            return RavageManualScan(param);
+            return UnlessStopped(*param.control, RavageManualScan(param));
         case RequestKind::RealtimeMemory:
             return RavageRealtimeScan(param);
         default:
@@ -88,14 +101,9 @@ Status MemoryScanHandler::RavageRealtimeScan(ParamStartScan& param) {
     if (Failed(status)) {
         LOG_ERROR << "in Ravage, InitKora failed, asStatus = " << status;
     } else if (status = KoraScanMemory(param, process); Failed(status)) {
-        LOG_ERROR << "in Ravage, KoraScanMemory failed, asStatus = " << status;
+        LOG_ERROR << SCAN_FAILED_TEXT << status;
     }
-
-    const Status closed = context.Close();
-    if (Failed(closed)) {
-        LOG_ERROR << "in Ravage, DeInitKora failed, iRetDeinit = " << closed;
-    }
-    return Failed(status) ? status : closed;
+    return CloseItemContext(context, status, "in Ravage, DeInitKora failed, iRetDeinit = ");
 }
 
 Status MemoryScanHandler::RavageManualScan(ParamStartScan& param) {
@@ -109,22 +117,21 @@ Status MemoryScanHandler::RavageManualScan(ParamStartScan& param) {
         return status;
     }
 
-    const auto scan = [&](RunningProcess process) { std::ignore = RavageDoManualScan(param, process); };
-    if (ScanProcessListFromSysInfo(m_organizer, scan)) {
-        return context.Close();
-    }
-    return context.CloseAfter(ScanEnumeratedProcesses(param));
+    ManualSweep sweep{.param = param};
+    const auto scan = [&](RunningProcess process) { std::ignore = RavageDoManualScan(sweep, process); };
+    const Status status = ScanProcessListFromSysInfo(m_organizer, scan) ? OXEL_SUCCESS : ScanEnumeratedProcesses(sweep);
+    return context.CloseAfter(Failed(status) ? status : sweep.Outcome());
 }
 
-Status MemoryScanHandler::ScanEnumeratedProcesses(ParamStartScan& param) {
+Status MemoryScanHandler::ScanEnumeratedProcesses(ManualSweep& sweep) {
     LOG_TRACE << "start to enum process via KitEnum instead of KitSysInfo";
     const Status status =
-        BuildEnumProcessRequest(m_organizer, {.callerValue1 = this, .callerValue2 = &param}, EnumProcessCB);
+        BuildEnumProcessRequest(m_organizer, {.callerValue1 = this, .callerValue2 = &sweep}, EnumProcessCB);
     if (Failed(status)) {
         LOG_ERROR << "RavageManualScan(): EnumerateProcess returns error!! Error code: " << status;
         return status;
     }
-    return param.lastObjectStatus;
+    return sweep.param.lastObjectStatus;
 }
 
 Status MemoryScanHandler::EnumProcessCB(EnumRecordType type, const void* record) {
@@ -135,13 +142,13 @@ Status MemoryScanHandler::EnumProcessCB(EnumRecordType type, const void* record)
     }
     LOG_TRACE << "MemoryScanHandler::EnumProcessCB(): == process name:" << process->imagePath;
     auto& handler = *static_cast<MemoryScanHandler*>(process->callerValue1);
-    auto& param = *static_cast<ParamStartScan*>(process->callerValue2);
-    return param.lastObjectStatus = handler.RavageDoManualScan(param, {process->processId, process->imagePath});
+    auto& sweep = *static_cast<ManualSweep*>(process->callerValue2);
+    return sweep.param.lastObjectStatus = handler.RavageDoManualScan(sweep, {process->processId, process->imagePath});
 }
 
-Status MemoryScanHandler::RavageDoManualScan(ParamStartScan& param, RunningProcess process) {
-    param.control->WaitWhilePaused();
-    if (!param.control->KeepsRunning()) {
+Status MemoryScanHandler::RavageDoManualScan(ManualSweep& sweep, RunningProcess process) {
+    ParamStartScan& param = sweep.param;
+    if (!param.control->MayContinue()) {
         return OXEL_ENUM_STOP;
     }
     LOG_TRACE << "ravage DoManualScan target id = " << process.id << "; fullpath = " << process.imagePath;
@@ -155,6 +162,12 @@ Status MemoryScanHandler::RavageDoManualScan(ParamStartScan& param, RunningProce
     }
 
     const Status status = KoraScanMemory(param, process);
+    if (Failed(status)) {
+        LOG_WARNING << SCAN_FAILED_TEXT << status << ",pid = " << process.id;
+        sweep.lastFailure = status;
+    } else {
+        sweep.scannedAny = true;
+    }
     ScanManager::ReportScanProgress(*param.control, {.currentObject = process.imagePath,
                                                      .uProgressIncrement = 1,
                                                      .uProgressUpperBound = param.item->progressUpperBound,

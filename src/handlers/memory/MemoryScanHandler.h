@@ -15,16 +15,18 @@ public:
     explicit MemoryScanHandler(PluginInterfaceOrganizer* organizer);
 
 private:
+    struct ManualSweep;
+
     Status StartScan(ParamStartScan& param) override;
 
     /// Scans the process that the item names.
     Status RavageRealtimeScan(ParamStartScan& param);
 
-    /// Scans every process. One that fails does not keep the next from its scan.
+    /// Scans every process. Some always refuse to be read, so one that fails does not keep the next from its scan.
     Status RavageManualScan(ParamStartScan& param);
-    Status ScanEnumeratedProcesses(ParamStartScan& param);
+    Status ScanEnumeratedProcesses(ManualSweep& sweep);
     static Status EnumProcessCB(EnumRecordType type, const void* record);
-    Status RavageDoManualScan(ParamStartScan& param, RunningProcess process);
+    Status RavageDoManualScan(ManualSweep& sweep, RunningProcess process);
 
     Status KoraScanMemory(ParamStartScan& param, RunningProcess process);
 

@@ -6,6 +6,7 @@
 #include "callbacks/action/ActionManagerCalls.h"
 #include "callbacks/process/ProcessImagePath.h"
 #include "handlers/common/ItemContext.h"
+#include "handlers/common/ScanTracking.h"
 #include "handlers/memory/PmsScan.h"
 #include "platform/Log.h"
 #include "platform/abi/KoraAdvFileInfo.h"
@@ -94,8 +95,7 @@ Status KoraManualScanMemory(PluginInterfaceOrganizer* organizer, ParamStartScan&
 }
 
 Status DoManualScan(PluginInterfaceOrganizer* organizer, ParamStartScan& param, const WString& imagePath) {
-    param.control->WaitWhilePaused();
-    if (!param.control->KeepsRunning()) {
+    if (!param.control->MayContinue()) {
         return OXEL_ENUM_STOP;
     }
     LOG_TRACE << "[PMS] DoManualScan target id = " << param.item->process.processId << "; imagepath = " << imagePath;
@@ -113,7 +113,7 @@ Status ProcessMemoryScanHandler::StartScan(ParamStartScan& param) {
 
     Status status = OXEL_ERR_UNSUPPORTED_COMMAND;
     if (param.control->IsManual()) {
-        status = ManualScan(param);
+        status = UnlessStopped(*param.control, ManualScan(param));
     } else if (param.control->IsRealtime()) {
         status = RealtimeScan(param);
     }

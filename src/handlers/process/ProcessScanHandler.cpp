@@ -12,6 +12,7 @@
 #include "handlers/common/ExclusionTest.h"
 #include "handlers/common/ItemContext.h"
 #include "handlers/common/RemoteDrive.h"
+#include "handlers/common/ScanTracking.h"
 #include "platform/Log.h"
 #include "platform/ScopeExit.h"
 #include "platform/enumeration/Enumeration.h"
@@ -83,10 +84,8 @@ void PrepareScan(FileScan& scan, const ProcessFile& file) {
 }
 
 ScanProgressEvent ProgressEventOf(const FileScan& scan) {
-    const ScanControl& control = *scan.param.control;
-    const std::uint64_t reported = control.progress ? control.progress->ObjectCount() : 0;
     ScanProgressEvent event = scan.ProgressEvent();
-    event.uProgressIncrement = reported % OBJECTS_PER_STEP == 0 ? 1 : 0;
+    event.uProgressIncrement = ProgressIncrementOf(*scan.param.control, OBJECTS_PER_STEP);
     event.uiScanState = ScanState::Process;
     event.countedFlag = ToUnderlying(JobType::Process);
     return event;
@@ -103,7 +102,7 @@ Status ProcessScanHandler::StartScan(ParamStartScan& param) {
         LOG_ERROR << "ProcessHandler InitKora error, iRet = " << status;
         return status;
     }
-    return context.CloseAfter(ScanEnumeratedFiles(param));
+    return UnlessStopped(*param.control, context.CloseAfter(ScanEnumeratedFiles(param)));
 }
 
 Status ProcessScanHandler::ScanEnumeratedFiles(ParamStartScan& param) {

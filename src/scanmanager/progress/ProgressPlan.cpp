@@ -8,6 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/ScopedImpersonation.h"
+#include "utility/kitCommon/volume/Volume.h"
 
 namespace oxel {
 namespace {
@@ -82,7 +83,7 @@ std::uint32_t OwnWeight(const ScanData& item, ManualScanMode mode) {
 /// Looks at what the locator names, as the requester where it may be a drive that only the requester has mapped.
 void SurveyFileItem(ScanData& item, const TaskRecord& task, VolumeUsage& usage) {
     ScopedImpersonation requester("FileScanHandler::KoraScanFile(): Fail to call RevertToSelfIfNeed asResult: ");
-    if (const UINT drive = GetDriveTypeW(item.locator); drive == DRIVE_NO_ROOT_DIR || drive == DRIVE_REMOTE) {
+    if (IsRemoteDriveType(GetDriveTypeW(item.locator))) {
         requester.Begin(task.message.UInt32Or(MSG_ID_CALLER_TID), task.message.UInt32Or(MSG_ID_CALLER_PID));
     }
     usage.AccumulateVolumeUsage(item.locator);

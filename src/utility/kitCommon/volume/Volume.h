@@ -1,4 +1,4 @@
-// Opens a volume, and tells its file system.
+// Opens a volume, and tells its kind and its file system.
 #pragma once
 
 #include <windows.h>
@@ -17,6 +17,11 @@ using VolumeHandle = ScopedHandle;
 /// Closes the volume before its holder goes out of scope.
 inline void CloseVolumeHandle(VolumeHandle& volume) {
     volume.Reset();
+}
+
+/// A drive that another user has mapped has no root directory for the service.
+[[nodiscard]] constexpr bool IsRemoteDriveType(UINT type) {
+    return type == DRIVE_REMOTE || type == DRIVE_NO_ROOT_DIR;
 }
 
 enum class FileSystemKind : std::uint32_t { Ntfs, Fat, Other };
