@@ -31,6 +31,15 @@ std::int32_t Route(const EngineCall& call) {
     }
 }
 
+/// For a call that ran out of memory before the record had its own copy of the path.
+void DropEnginePath(const EngineCall& call) noexcept {
+    const WCHAR*& location = call.Record().resource.pwszLocation;
+    if (location != nullptr && (location == call.Path() || location == call.MasterFile())) {
+        location = nullptr;
+        SetKoraScanParameterStrings(call.Record());
+    }
+}
+
 }  // namespace
 
 std::int32_t OXEL_KoraProcessFileCallback::ProcessFileCallBackFunc(KoraContext context, KoraFileControlBlock& block,
@@ -54,11 +63,12 @@ std::int32_t OXEL_KoraProcessFileCallback::ProcessFileCallBackFunc(KoraContext c
         return KORA_ERR_ABORT;
     }
 
-    const std::int32_t result = Route({m_organizer, context, block, data, id, action});
-
     // The block's texts end with this call; the record is read after the scan.
-    if (data.m_pKoraScanParameter->resource.pwszLocation != nullptr) {
-        CommitRecordPaths(*data.m_pKoraScanParameter);
+    const EngineCall call{m_organizer, context, block, data, id, action};
+    const ScopeExit dropUnstoredPath([&call] { DropEnginePath(call); });
+    const std::int32_t result = Route(call);
+    if (call.Record().resource.pwszLocation != nullptr) {
+        CommitRecordPaths(call.Record());
     }
     return result;
 }
@@ -78,6 +88,9 @@ std::int32_t EngineProcessFileCallBack(KoraContext context, KoraFileControlBlock
                                        KoraAction* action) noexcept {
     if (block == nullptr || block->callbackData == nullptr || block->callbackData->processFileCallback == nullptr) {
         return KORA_OK;
+    }
+    if (action == nullptr) {
+        return KORA_ERR_PARAMETER;
     }
     // An error fails the scan, so a detection that was cut short does not pass for a clean file.
     return GuardCallback<std::int32_t>("EngineProcessFileCallBack", KORA_ERR_NO_MEMORY, [&] {

@@ -66,6 +66,15 @@ TEST_F(DetectionRecordTest, FailedPropertyQueryKeepsTheNameAndListsNoMinorTypes)
     }
 }
 
+TEST_F(DetectionRecordTest, ShortageOfMemoryCostsOnlyTheMinorTypes) {
+    Engine().On<KoraDetectionPropertiesRequest, KoraDetectionProperties>(
+        0x20F00401, [](KoraDetectionPropertiesRequest& request, KoraDetectionProperties&) {
+            return request.capacity == -1 ? OXEL_SUCCESS : throw std::bad_alloc();
+        });
+    EXPECT_EQ(Detect(), 0);
+    EXPECT_EQ(m_requests.size(), 1U);
+}
+
 TEST_F(DetectionRecordTest, JobTypeGivesTheKindOfResource) {
     const struct {
         std::uint32_t job, type, flags;

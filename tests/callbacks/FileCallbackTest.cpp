@@ -41,6 +41,25 @@ TEST_F(FileCallbackTest, ExceptionFailsTheScanInsteadOfReachingTheEngine) {
     EXPECT_EQ(Record().resource.pwszLocation, SCANNED_FILE);
 }
 
+TEST_F(FileCallbackTest, CallThatIsCutShortLeavesNoneOfTheEnginesTextsInTheRecord) {
+    Engine().On(0x20F00401, [](void*, void*) -> Status { throw std::bad_alloc(); });
+    EXPECT_EQ(Detect(), -98);
+    EXPECT_EQ(Record().resource.pwszLocation, nullptr);
+
+    EXPECT_EQ(EngineProcessFileCallBack(77, &Block(), KoraCallbackId::Scan, nullptr), -89);
+}
+
+TEST_F(FileCallbackTest, RecordNamesTheDetectedObjectAmongTheCleanOnesOfAScan) {
+    EnterMember(TEXT("C:\\clean before.dll"), 0);
+    Call(1, 0);
+    ReturnToFile();
+    Detect();
+    EnterMember(TEXT("C:\\clean after.dll"), 0);
+    Call(1, 0);
+
+    EXPECT_EQ(Record().resource.pwszLocation, SCANNED_FILE);
+}
+
 TEST_F(FileCallbackTest, PreExtractAsksForACloudRescanUnlessThisIsOne) {
     EXPECT_EQ(EnginePreExtractArchCallBack(77, nullptr, nullptr, &Data()), 0);
     EXPECT_EQ(ScanFlags(), 0U);
@@ -281,6 +300,14 @@ TEST_F(FileCallbackTest, SuccessfulCleanIsAnnouncedAndRescanned) {
     Detect();
     Call(2, 0, 3);
     EXPECT_EQ(Item().status, Status{0xE0180018});
+}
+
+TEST_F(FileCallbackTest, CleanWithoutAnEventProcessorLosesOnlyTheEvent) {
+    Organizer()->Remove(ID_INTERFACE_EVENT_PROCESSOR);
+    m_decision = 3;
+    Detect();
+    Call(2, 0, 3);
+    EXPECT_EQ(ScanFlags(), 0x14028U);
 }
 
 TEST_F(FileCallbackTest, FailedCleanFallsBackByItsError) {

@@ -1,5 +1,6 @@
 #include "callbacks/advinfo/ArchiveLayers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <span>
@@ -55,15 +56,12 @@ void HandlePasswordProtected(const KORAFI_PW_PROTECT& record, ArchiveLayerTable&
         return;
     }
     const auto enclosing = std::span(layers.entries).first(layers.count - 1);
-    for (auto layer = enclosing.rbegin(); layer != enclosing.rend(); ++layer) {
-        if (IsEmail(*layer)) {
-            layers.passwordProtected = true;
-            LOG_TRACE << "detect password-protected e-mail attachment";
-            return;
-        }
-        if (!layer->flags.Has(KoraExtractFlag::Attachment)) {
-            return;
-        }
+    const auto nearest = std::find_if(enclosing.rbegin(), enclosing.rend(), [](const ArchiveLayerEntry& layer) {
+        return IsEmail(layer) || !layer.flags.Has(KoraExtractFlag::Attachment);
+    });
+    if (nearest != enclosing.rend() && IsEmail(*nearest)) {
+        layers.passwordProtected = true;
+        LOG_TRACE << "detect password-protected e-mail attachment";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "callbacks/archive/MemberCallbacks.h"
 
 #include <tuple>
+#include <utility>
 
 #include "callbacks/action/ActionRequest.h"
 #include "callbacks/action/ActionSelection.h"
@@ -10,6 +11,7 @@
 #include "callbacks/archive/MemberResults.h"
 #include "callbacks/record/Enrichment.h"
 #include "callbacks/record/FileIdentity.h"
+#include "callbacks/record/RecordTexts.h"
 #include "callbacks/report/ResourceReport.h"
 #include "callbacks/report/ScanNotices.h"
 #include "platform/FixedText.h"
@@ -45,11 +47,11 @@ std::int32_t HandleMemberError(const EngineCall& call) {
 void MarkArchiveInfected(const EngineCall& call) {
     DetectionRecord& record = call.Record();
     call.data.flags.Clear(CallbackFlag::RestorePossible);
+    MoveRecordTo(record, call.MasterFile());
     record.flag.Set(RecordFlag::Detected);
     SetLevels(call, record);
     MarkArchive(call);
 
-    record.resource.pwszLocation = call.MasterFile();
     GetFileTime(call, record, call.MasterFile());
     SetCorrelationId(call.data, record);
     HashScannedFile(call.organizer, *call.Param().item, record);

@@ -14,7 +14,6 @@ namespace {
 using Block = OXEL_DataHandleWrapper;
 
 constexpr std::uint32_t NOT_KNOWN = 0xFFFFFFFF;
-constexpr std::size_t GUID_TEXT_LENGTH = 36;
 
 enum class MemberFlag : std::uint32_t {
     AggressiveOrdinary = 0x1,
@@ -69,7 +68,7 @@ std::string RequestIdOf(const TaskRecord& request) {
     if (id.empty()) {
         CreateGuidStringA(id);
     }
-    return id.substr(0, GUID_TEXT_LENGTH);
+    return id.substr(0, GUID_TEXT_SIZE - 1);
 }
 
 Block ProcessBlock(const ProcessChainRecord& process) {

@@ -12,6 +12,7 @@
 
 #include "callbacks/action/ActionManagerCalls.h"
 #include "callbacks/feedback/ProcessLookup.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"

@@ -4,7 +4,7 @@
 
 #include <tlhelp32.h>
 
-#include "callbacks/process/ProcessImagePath.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
 #include "platform/abi/SystemInfo.h"
 #include "utility/kitCommon/ScopedHandle.h"
@@ -19,15 +19,12 @@ std::optional<std::uint32_t> ParentFromSystemInfo(std::uint32_t processId, const
         LOG_WARNING << "Kitsysinfo interface is not ready";
         return std::nullopt;
     }
-    const SiProcessRequest request{processId, SiProcessField::ImagePath};
-    WCHAR path[MAX_PATH] = {};
-    SiProcessDetails details;
-    SiImagePathReply reply{path, MAX_PATH, &details};
-    if (const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCESS_IMAGE_PATH, &request, &reply); Failed(status)) {
-        LOG_WARNING << "Failed to query Parent process ID, asStatus = " << status;
+    const ProcessDescription process = QueryProcessImage(systemInfo, processId);
+    if (Failed(process.status)) {
+        LOG_WARNING << "Failed to query Parent process ID, asStatus = " << process.status;
         return std::nullopt;
     }
-    return details.parentProcessId;
+    return process.details.parentProcessId;
 }
 
 std::uint32_t ParentFromSnapshot(std::uint32_t processId) {

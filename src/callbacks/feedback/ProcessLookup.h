@@ -10,9 +10,6 @@
 
 namespace oxel {
 
-/// The kernel's own process, which has no image file.
-inline constexpr std::uint32_t SYSTEM_PROCESS_ID = 4;
-
 /// 0 when none is found.
 [[nodiscard]] std::uint32_t GetParentProcessId(std::uint32_t processId, const PluginInterfaceClass& systemInfo);
 

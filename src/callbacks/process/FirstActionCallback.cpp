@@ -27,9 +27,9 @@ void LogFirstAction(const EngineCall& call) {
 }
 
 void AnnounceClean(const EngineCall& call) {
-    if (PostFileCleanedEvent(call)) {
-        call.data.flags.Set(CallbackFlag::CleanedEventPosted);
-    }
+    PostFileCleanedEvent(call);
+    // Even when nobody heard it: without this flag a pending cloud query keeps the clean from being reported.
+    call.data.flags.Set(CallbackFlag::CleanedEventPosted);
     if (!call.Control().IsRealtime()) {
         return;
     }

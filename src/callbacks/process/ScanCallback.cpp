@@ -11,6 +11,7 @@
 #include "callbacks/process/FileCallbacks.h"
 #include "callbacks/record/Enrichment.h"
 #include "callbacks/record/FileIdentity.h"
+#include "callbacks/record/RecordTexts.h"
 #include "callbacks/report/ResourceReport.h"
 #include "callbacks/report/ScanNotices.h"
 #include "platform/Log.h"
@@ -173,6 +174,9 @@ std::int32_t ScanCallBackFunc(const EngineCall& call) {
     }
 
     DescribeScannedFile(call);
+    if (call.block.m_iStatus != KORA_OK) {
+        MoveRecordTo(call.Record(), call.Path());
+    }
     if (!isDetection) {
         return HandleUndetectedFile(call);
     }

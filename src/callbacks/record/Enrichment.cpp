@@ -1,7 +1,9 @@
 #include "callbacks/record/Enrichment.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
+#include <ratio>
 #include <string>
 
 #include "callbacks/action/ActionManagerCalls.h"
@@ -61,7 +63,7 @@ WString MoltTypeName(std::uint16_t level) {
 }
 
 std::vector<WString> QueryMinorTypes(const PluginInterfaceClass& engine, KoraDetectionPropertiesRequest request,
-                                     std::int32_t count) {
+                                     std::int32_t count) try {
     std::vector<KoraDetectionProperty> entries(std::max(count, 0));
     request.capacity = static_cast<std::int32_t>(entries.size());
     request.entries = entries.data();
@@ -74,6 +76,8 @@ std::vector<WString> QueryMinorTypes(const PluginInterfaceClass& engine, KoraDet
         }
     }
     return minorTypes;
+} catch (const std::bad_alloc&) {
+    return {};  // The detection matters more than its minor types.
 }
 
 void SetResourceType(const KoraCallbackData& data, ResourceBlock& resource) {
@@ -174,13 +178,13 @@ void SetFileTimes(const PluginInterfaceClass* lfa, KoraScanParameter& record, co
     FILETIME creation{};
     FILETIME lastWrite{};
     if (!file.getFileTime(&creation, nullptr, &lastWrite)) {
-        LOG_AT(failureLevel) << "CLFAIoObject getfiletime failed. Filename = " << path
-                             << "GetLastError = " << GetLastError();
+        const DWORD error = GetLastError();
+        LOG_AT(failureLevel) << "CLFAIoObject getfiletime failed. Filename = " << path << "GetLastError = " << error;
         return;
     }
     FileTimeToTimeTChecked(creation, record.tFileCreationTime);
     FileTimeToMilliseconds(lastWrite, record.ullFileModificationTimeInMS);
-    record.tFileModificationTime = static_cast<std::int64_t>(record.ullFileModificationTimeInMS / 1000);
+    record.tFileModificationTime = static_cast<std::int64_t>(record.ullFileModificationTimeInMS / std::milli::den);
 }
 
 void FillDetectionRecord(const EngineCall& call, KoraScanParameter& record) {

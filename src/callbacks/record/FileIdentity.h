@@ -2,9 +2,6 @@
 // No failure here stops a scan; the record keeps what it had.
 #pragma once
 
-#include <optional>
-#include <span>
-
 #include "platform/PluginInterfaceClass.h"
 #include "platform/abi/KoraScanParameter.h"
 
@@ -24,19 +21,6 @@ Status ReadFileContent(PluginInterfaceOrganizer* organizer, HANDLE file, KoraSca
 
 /// Hashes through the item's open file when it has one, else by path.
 void HashScannedFile(PluginInterfaceOrganizer* organizer, const ScanData& item, KoraScanParameter& record);
-
-/// What a signer query allocates, in that order.
-enum class SignerAllocation { Entries, Keys, KeysOfMoreEntries, LargerKeys };
-
-struct SignerQuery {
-    Status status{};
-    std::size_t count = 0;  ///< Of the slots that were filled.
-    std::optional<SignerAllocation> failedAllocation{};
-};
-
-/// Fills the first slots with the signers of a file, growing the buffers as the sibling asks. Nothing is logged.
-[[nodiscard]] SignerQuery QuerySigners(const PluginInterfaceClass& systemInfo, const WCHAR* path,
-                                       std::span<SignerSlot> slots);
 
 Status SetFileSigner(PluginInterfaceOrganizer* organizer, KoraScanParameter& record);
 

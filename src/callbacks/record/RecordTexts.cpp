@@ -75,6 +75,15 @@ void StoreUser(PluginInterfaceOrganizer* organizer, OXEL_DataHandleWrapper& mess
 
 }  // namespace
 
+void MoveRecordTo(KoraScanParameter& record, const WCHAR* path) {
+    record.resource.pwszLocation = path;
+    OXEL_DataHandleWrapper message(record.message);
+    if (path != nullptr && !record.flag.Has(RecordFlag::Detected) &&
+        message.WStringOrEmpty(MSG_ID_RECORD_LOCATION) != path) {
+        std::ignore = message.Erase(MSG_ID_RECORD_LOCATION);
+    }
+}
+
 void CommitRecordPaths(KoraScanParameter& record) {
     OXEL_DataHandleWrapper message = RecordMessage(record);
     StorePaths(message, record);

@@ -6,6 +6,10 @@
 
 namespace oxel {
 
+/// Points the record at the object in which the engine has just met a detection or an error. A path stored for an
+/// earlier object gives way, unless that one was detected.
+void MoveRecordTo(KoraScanParameter& record, const WCHAR* path);
+
 /// Stores each of the record's paths that its message does not hold yet, and points the record at the message's.
 void CommitRecordPaths(KoraScanParameter& record);
 

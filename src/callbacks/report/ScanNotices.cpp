@@ -75,16 +75,15 @@ Status SendCleanFileReport(const EngineCall& call) {
     return status;
 }
 
-bool PostFileCleanedEvent(const EngineCall& call) {
+void PostFileCleanedEvent(const EngineCall& call) {
     const PluginInterfaceClass events(call.organizer, ID_INTERFACE_EVENT_PROCESSOR);
     if (!events.IsAcquired()) {
-        return false;
+        return;
     }
     OXEL_DataHandleWrapper message;
     PutTextIfSet(message, MSG_ID_CLEANED_FILE_PATH, call.Path());
     const PlatformEvent event{.eventId = EVENT_ID_FILE_CLEANED, .message = message.Handle()};
     std::ignore = events.CallFunc(CMD_BROADCAST_EVENT, &event);
-    return true;
 }
 
 void LogDetection(std::string_view headline, const WCHAR* path, const WCHAR* name, const KoraScanParameter& record) {

@@ -13,8 +13,8 @@ Status NotifyRealtimeScanFlow(const EngineCall& call, Status verdict);
 /// Reports a file that a real-time scan found clean, when anybody listens for that. Members are not reported.
 Status SendCleanFileReport(const EngineCall& call);
 
-/// False when there is no event processor to post it to.
-bool PostFileCleanedEvent(const EngineCall& call);
+/// Without an event processor the event is lost.
+void PostFileCleanedEvent(const EngineCall& call);
 
 /// The two log lines of a detection, with the levels of `record`.
 void LogDetection(std::string_view headline, const WCHAR* path, const WCHAR* name, const KoraScanParameter& record);

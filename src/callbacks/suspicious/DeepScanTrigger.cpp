@@ -9,9 +9,10 @@
 #include <new>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
-#include "callbacks/feedback/ProcessLookup.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/abi/SuspiciousObject.h"
@@ -92,15 +93,12 @@ void QueryProcessImagePath(PluginInterfaceOrganizer* organizer, std::uint32_t pr
     if (!systemInfo.IsAcquired()) {
         return;
     }
-    WCHAR imagePath[MAX_PATH] = {};
-    SiProcessDetails details;
-    const SiProcessRequest request{processId, SiProcessField::ImagePath};
-    SiProcessInfoReply reply{.imagePath = imagePath, .capacity = MAX_PATH, .details = &details};
-    if (const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCESS_INFO, &request, &reply); Failed(status)) {
-        LOG_WARNING << "QueryProcessImagePath failed to query process info, ret = " << status;
+    ProcessDescription process = QueryProcessInfo(systemInfo, processId, SiProcessField::ImagePath);
+    if (Failed(process.status)) {
+        LOG_WARNING << "QueryProcessImagePath failed to query process info, ret = " << process.status;
         return;
     }
-    path = FieldText(imagePath);
+    path = std::move(process.imagePath);
 }
 
 void StoreOrigin(const Suspicion& suspicion, OXEL_KoraxDeepScanData& record) {

@@ -8,9 +8,9 @@
 #include <tuple>
 
 #include "callbacks/CallbackGuard.h"
-#include "callbacks/feedback/ProcessLookup.h"
 #include "callbacks/suspicious/DeepScanTrigger.h"
 #include "callbacks/suspicious/Suspicion.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/abi/SuspiciousObject.h"

@@ -1,11 +1,10 @@
 #include "callbacks/suspicious/XdrQueries.h"
 
-#include <cstdint>
-#include <memory>
+#include <ratio>
 #include <utility>
-#include <vector>
 
-#include "callbacks/record/FileIdentity.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
+#include "callbacks/sysinfo/SignerQuery.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
@@ -14,8 +13,6 @@
 
 namespace oxel {
 namespace {
-
-constexpr std::uint64_t MILLISECONDS_PER_SECOND = 1000;
 
 void LogShortage(SignerAllocation allocation) {
     switch (allocation) {
@@ -86,7 +83,7 @@ void GetModificationTime(PluginInterfaceOrganizer* organizer, XdrWorkItem& work)
     }
     work.fields.Set(XdrField::FileDetails);
     FileTimeToMilliseconds(lastWrite, work.modificationTimeMs);
-    work.modificationTime = work.modificationTimeMs / MILLISECONDS_PER_SECOND;
+    work.modificationTime = work.modificationTimeMs / std::milli::den;
 }
 
 void GetFileSigner(PluginInterfaceOrganizer* organizer, XdrWorkItem& work) {
@@ -111,14 +108,12 @@ void GetProcessChain(PluginInterfaceOrganizer* organizer, XdrWorkItem& work) {
         LOG_ERROR << "extSysInfo is not ready";
         return;
     }
-    const SiProcessChainRequest request{.processId = work.processId};
-    SiProcessChainReply reply;
-    if (const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCINFO_CHAIN, &request, reply.AsOut());
-        Failed(status)) {
-        LOG_WARNING << "GetProcessChain failed, asRet = " << status;
+    ProcessChain chain = QueryProcessChain(systemInfo, work.processId);
+    if (Failed(chain.status)) {
+        LOG_WARNING << "GetProcessChain failed, asRet = " << chain.status;
         return;
     }
-    work.processChain = std::make_unique<std::vector<ProcessChainRecord>>(std::move(reply.chain));
+    work.processChain = std::move(chain.processes);
     work.fields.Set(XdrField::ProcessChain);
 }
 

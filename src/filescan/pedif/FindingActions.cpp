@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "callbacks/action/ActionManagerCalls.h"
-#include "callbacks/process/ProcessImagePath.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "filescan/road/DoAction.h"
 #include "platform/Log.h"
 #include "platform/abi/DetectionMessage.h"

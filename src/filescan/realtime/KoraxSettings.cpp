@@ -1,6 +1,6 @@
 #include "filescan/realtime/KoraxSettings.h"
 
-#include "callbacks/feedback/ProcessLookup.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
 #include "platform/abi/ConfigKeys.h"
@@ -46,20 +46,17 @@ void QueryKoraxProcessInfo(PluginInterfaceOrganizer* organizer, const RawEvent& 
         return;
     }
 
-    const SiProcessRequest request{
-        .processId = access.processId,
-        .fields = {SiProcessField::ImagePath, SiProcessField::ImageSha1, SiProcessField::CommandLine}};
-    WCHAR imagePath[MAX_PATH] = {};
-    SiProcessDetails details;
-    SiProcessInfoReply reply{.imagePath = imagePath, .capacity = MAX_PATH, .details = &details};
-    if (const Status status = systemInfo.CallFunc(CMD_SI_QUERY_PROCESS_INFO, &request, &reply); Failed(status)) {
-        LOG_WARNING << "[korax] Failed to query process info, ret = " << status;
+    const ProcessDescription process =
+        QueryProcessInfo(systemInfo, access.processId,
+                         {SiProcessField::ImagePath, SiProcessField::ImageSha1, SiProcessField::CommandLine});
+    if (Failed(process.status)) {
+        LOG_WARNING << "[korax] Failed to query process info, ret = " << process.status;
         return;
     }
 
-    WideToUtf8(FieldText(imagePath), info.imagePath);
-    WideToUtf8(FieldText(reply.commandLine), info.commandLine);
-    info.sha1 = details.imageSha1;
+    WideToUtf8(process.imagePath, info.imagePath);
+    WideToUtf8(process.commandLine, info.commandLine);
+    info.sha1 = process.details.imageSha1;
     info.valid = true;
 }
 

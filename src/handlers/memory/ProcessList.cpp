@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "callbacks/process/ProcessImagePath.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
 #include "platform/abi/SystemInfo.h"
 

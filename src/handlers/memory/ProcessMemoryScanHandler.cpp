@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "callbacks/action/ActionManagerCalls.h"
-#include "callbacks/process/ProcessImagePath.h"
+#include "callbacks/sysinfo/ProcessQueries.h"
 #include "handlers/common/ItemContext.h"
 #include "handlers/common/ScanTracking.h"
 #include "handlers/memory/PmsScan.h"
