@@ -56,7 +56,7 @@ fs::path StartMachine(const fs::path& stateFolder) {
 Platform::Platform(const Options& options, ScanListener& listener)
     : m_engine(options.rules.empty() ? Rules::Default() : Rules::FromFile(options.rules)),
       m_quarantineFolder(StartMachine(options.stateFolder) / "quarantine"),
-      m_actions(options.action, m_quarantineFolder, listener),
+      m_actions(options.action, m_quarantineFolder, m_engine.Infected(), listener),
       m_enumerator(listener),
       m_reports(listener) {
     SetLogLevel(options.logLevel);

@@ -42,6 +42,11 @@ ActionWords WordsFor(const Detection& detection) {
     }
 }
 
+/// Nothing for a label such as "process 12", which would otherwise pass for a name in the working folder.
+std::optional<std::filesystem::path> FileAt(WStringView location) {
+    return location.find(TEXT('\\')) != WStringView::npos ? ToHostPath(location) : std::nullopt;
+}
+
 std::string JsonMember(const char* name, std::string_view text) {
     return std::string(",\"") + name + "\":" + QuoteForJson(text);
 }
@@ -156,7 +161,7 @@ std::string Report::ShownName(WStringView location) const {
 }
 
 void Report::NoteUnresolved(WStringView location) {
-    if (const std::optional<std::filesystem::path> path = ToHostPath(location)) {
+    if (const std::optional<std::filesystem::path> path = FileAt(location)) {
         m_unresolved.insert(*path);
     }
 }
@@ -165,7 +170,7 @@ std::string Report::NameOf(WStringView location) const {
     if (!m_targets.empty() && m_targets.back().windowsPath == location) {
         return m_targets.back().given;  // also for what is known by a label or a drive letter
     }
-    const std::optional<std::filesystem::path> path = ToHostPath(location);
+    const std::optional<std::filesystem::path> path = FileAt(location);
     if (!path) {
         return ToUtf8(location);
     }

@@ -48,6 +48,23 @@ void AddExclusion(const std::string& exclusion, PathLists& lists) {
     }
 }
 
+/// An incremental scan sees its folder as a drive, where an exclusion that begins above it would match nothing: the
+/// action would meet files that the user meant to spare.
+void RejectIfAbove(const std::string& folder, const std::string& exclusion) {
+    std::error_code unresolved;
+    if (exclusion.find('/') == std::string::npos && !fs::is_directory(exclusion, unresolved)) {
+        return;
+    }
+    const std::string pattern = fs::weakly_canonical(fs::absolute(exclusion), unresolved);
+    const std::string root = fs::canonical(folder);
+    const std::size_t wildcard = pattern.find_first_of("*?");
+    const bool above = wildcard != std::string::npos ? root.starts_with(pattern.substr(0, wildcard))
+                                                     : pattern != root && PathBelow(pattern, root);
+    if (above && root != "/") {
+        throw std::invalid_argument("--exclude " + exclusion + ": with --incremental it must begin inside the folder");
+    }
+}
+
 OXEL_DataHandleWrapper ListMessage(const std::vector<WString>& entries) {
     OXEL_DataHandleWrapper list;
     list.PutUInt32(MSG_ID_PATH_LIST_COUNT, static_cast<std::uint32_t>(entries.size()));
@@ -148,6 +165,9 @@ std::string ApplySettings(const Options& options, const fs::path& quarantineFold
         lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(ToWindowsPath(quarantineFolder).value());
     }
     for (const std::string& exclusion : options.exclusions) {
+        if (options.incremental) {
+            RejectIfAbove(options.operands.front(), exclusion);
+        }
         AddExclusion(exclusion, lists);
     }
     for (const std::string& assignment : options.settings) {

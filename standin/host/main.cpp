@@ -1,4 +1,7 @@
 // hubServiceShell: stands in for the platform's host service, so that the module can be run from a command line.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -11,6 +14,16 @@
 
 namespace oxel::standin {
 namespace {
+
+/// The next file that is opened would take the place of a closed stream, and be scanned as the input or written over.
+/// Each is opened the wrong way round, so that using it still fails.
+void OccupyClosedStreams() {
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(stream, F_GETFD) < 0) {
+            open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
+    }
+}
 
 ExitStatus Run(const Options& options) try {
     std::setlocale(LC_CTYPE, "C.UTF-8");  // libarchive gives the names of members only in the locale's characters
@@ -32,6 +45,7 @@ ExitStatus Run(const Options& options) try {
 
 int main(int argc, char** argv) {
     using namespace oxel::standin;
+    OccupyClosedStreams();
     const std::variant<Options, ExitStatus> parsed = ParseCommandLine(argc, argv);
     const Options* options = std::get_if<Options>(&parsed);
     return static_cast<int>(options != nullptr ? Run(*options) : std::get<ExitStatus>(parsed));

@@ -59,7 +59,7 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     Write("in/1.tar.gz", Pack({{"inner.zip", Pack(members, "zip")}}, "ustar", "gzip"));
     Write("in/2.tar", Pack(members, "gnutar"));
     Write("in/3.7z.xz", Pack({{"", Pack({{"a", MARKED}}, "7zip")}}, "raw", "xz"));
-    Write("in/4.exe", "a self-extractor's code" + Pack({{"a", MARKED}}, "zip"));
+    Write("in/4.exe", "a self-extractor's code" + Pack({{"a", MARKED}}, "zip") + std::string(3000, 's'));
     Write("in/5.zip", Pack({{"clean", "nothing"}}, "zip") + MARKER);
     Write("in/6.cpio.bz2", Pack({{"a", MARKED}}, "newc", "bzip2"));
     Write("in/7.tar", Pack({{"a", MARKED}}, "v7tar"));

@@ -106,6 +106,7 @@ TEST_F(HostProcesses, ProcessesReportsInfectedAndVanishedFilesAndTouchesNothing)
     EXPECT_THAT(detections, Contains(infected + " | report").Times(1));
     EXPECT_THAT(detections, Contains(script + " | report"));
     EXPECT_THAT(run.Events("error", {"path"}), Contains(HasSubstr(vanished)));
+    EXPECT_THAT(run.Events("error", {"path"}), testing::Not(Contains(HasSubstr("/process ")))) << "a label is no path";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(first.IsAlive() && Exists("infected") && Exists("script"));
 }

@@ -141,6 +141,42 @@ TEST_F(RightClickCacheTest, TheEleventhChangeWakesTheThread) {
     EXPECT_TRUE(Log().WaitFor("RemoveFromScanCache,[RCLKSCAN] strFilePath: c:\\data\\a.exe"));
 }
 
+TEST_F(RightClickCacheTest, AFileThatChangesWhileItIsScannedIsNotRemembered) {
+    AddFile(FILE_A);
+    AddFile(FILE_B);
+    bool first = true;
+    Engine().BeforeEachScan([&](const SeenScan&) {
+        if (std::exchange(first, false)) {
+            for (int change = 0; change < 10; ++change) {
+                SendFileEvent(Written(FILE_A));
+            }
+            SendFileEvent(Written(TEXT("C:\\last")));
+            EXPECT_TRUE(Log().WaitFor("RemoveFromScanCache,[RCLKSCAN] strFilePath: c:\\last"));
+        }
+    });
+    StartModule();
+
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, FILE_B));
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), IsEmpty());
+}
+
+TEST_F(RightClickCacheTest, AScanDuringWhichRealtimeIsSwitchedOffLeavesNoRecords) {
+    AddFile(FILE_A);
+    bool first = true;
+    Engine().BeforeEachScan([&](const SeenScan&) {
+        if (std::exchange(first, false)) {
+            ChangeSetting(OXEL_CFG_REALTIME_FEATURE_ENABLE, false);
+        }
+    });
+    StartModule();
+    RightClick();
+
+    ChangeSetting(OXEL_CFG_REALTIME_FEATURE_ENABLE, true);
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), IsEmpty());
+}
+
 TEST_F(RightClickCacheTest, UpkeepIsRegisteredOnceAndEachPurgeAsksForTheNext) {
     AddFile(FILE_A);
     StartModule();

@@ -29,11 +29,11 @@ Status RemoveChangedPath(RClkScanCacheImp& cache, const WString& reported) {
     WString path = reported;
     std::ignore = NormalizeFilePath(path);
     path = ToLower(std::move(path));
-    Status status = cache.RemoveFromScanCache(path);
+    Status status = cache.RemoveChangedFile(path);
 
     // What looked like an environment variable may be the file's real name.
     if (Succeeded(status) && reported.find(TEXT('%')) != WString::npos) {
-        status = cache.RemoveFromScanCache(RemoveLongPathPrefix(reported));
+        status = cache.RemoveChangedFile(RemoveLongPathPrefix(reported));
     }
     if (Failed(status)) {
         LOG_ERROR << "[RCLKSCAN] ProcessFileChange: Failed to remove cache. asResult=" << status << " File=" << path;

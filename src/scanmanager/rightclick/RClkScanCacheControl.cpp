@@ -78,7 +78,7 @@ RClkScanCacheImp* RClkScanCacheControl::BeginScan(const ParamScanManagerStartSca
         return nullptr;  // A cache that hears of no change would go on vouching for changed files.
     }
     m_changedFiles._ProcessFileChange(*Cache());
-    std::ignore = Cache()->BeginTransaction();
+    Cache()->BeginScan();
     return Cache();
 }
 

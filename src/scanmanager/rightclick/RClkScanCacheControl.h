@@ -25,7 +25,7 @@ public:
     /// Null when it is off or has failed.
     [[nodiscard]] RClkScanCacheImp* Cache() const { return m_pRClkScanCacheImpl.get(); }
 
-    /// The cache that this scan may use, up to date and with a transaction begun, which the caller ends; else null.
+    /// The cache that this scan may use, up to date; else null. The caller owes it an `EndScan`.
     /// For a right-click scan `result` becomes the status of starting the cache's upkeep.
     [[nodiscard]] RClkScanCacheImp* BeginScan(const ParamScanManagerStartScan& request, Status& result);
 

@@ -40,6 +40,10 @@ WString KeyOf(WStringView path) {
     return ToLower(WString(path));
 }
 
+std::size_t HashOf(WStringView path) {
+    return std::hash<WString>()(KeyOf(path));
+}
+
 /// SQLite joins a lone surrogate to the next unit, so such a path could be mistaken for another file's.
 bool HasLoneSurrogate(WStringView path) {
     const auto isHigh = [](WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
@@ -204,6 +208,20 @@ Status RClkScanCacheImp::ChangeTransaction(Query query, std::string_view operati
     return status;
 }
 
+void RClkScanCacheImp::BeginScan() {
+    std::ignore = BeginTransaction();
+    const std::lock_guard lock(m_scansLock);
+    ++m_scans.count;
+}
+
+void RClkScanCacheImp::EndScan() {
+    std::ignore = EndTransaction();
+    const std::lock_guard lock(m_scansLock);
+    if (--m_scans.count == 0) {
+        m_scans = {};
+    }
+}
+
 Status RClkScanCacheImp::AddToScanCache(const RClkScanCacheRecord& record) {
     if (record.ullLastScanTime == 0) {
         LOG_ERROR << "[RCLKSCAN] ullLastScanTime is zero!!!";
@@ -211,7 +229,9 @@ Status RClkScanCacheImp::AddToScanCache(const RClkScanCacheRecord& record) {
     }
     LOG_TRACE << "==> RClkScanCacheImp::AddToScanCache,[RCLKSCAN] ullFileSize: " << record.ullFileSize
               << ", ullLastScanTime: " << record.ullLastScanTime << ", wstrFilePath: " << record.wstrFilePath;
-    if (HasLoneSurrogate(record.wstrFilePath)) {
+    const std::lock_guard lock(m_scansLock);
+    if (HasLoneSurrogate(record.wstrFilePath) || m_scans.cleared ||
+        m_scans.changed.contains(HashOf(record.wstrFilePath))) {
         return OXEL_SUCCESS;
     }
     return Run(Query::Insert, "AddToScanCache", [&](DbStatement& insert) {
@@ -231,7 +251,17 @@ Status RClkScanCacheImp::RemoveFromScanCache(WStringView path) {
     });
 }
 
+Status RClkScanCacheImp::RemoveChangedFile(WStringView path) {
+    if (const std::lock_guard lock(m_scansLock); m_scans.count != 0) {
+        m_scans.changed.insert(HashOf(path));
+    }
+    return RemoveFromScanCache(path);
+}
+
 Status RClkScanCacheImp::ClearScanCache() {
+    if (const std::lock_guard lock(m_scansLock); m_scans.count != 0) {
+        m_scans.cleared = true;
+    }
     // Set before the delete, so that an insert that comes after it has the last word.
     if (m_knownEmpty.exchange(true)) {
         return OXEL_SUCCESS;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/WString.h"
 #include "platform/abi/Status.h"
@@ -46,9 +47,15 @@ public:
     Status BeginTransaction();
     Status EndTransaction();
 
+    /// Around each scan that adds records; they also begin and end a transaction. A verdict may be older than a change
+    /// that is reported before it arrives, so what changes or is cleared meanwhile stays out until no scan runs.
+    void BeginScan();
+    void EndScan();
+
     /// A path that has a record keeps the old one.
     Status AddToScanCache(const RClkScanCacheRecord& record);
     Status RemoveFromScanCache(WStringView path);
+    Status RemoveChangedFile(WStringView path);
     Status ClearScanCache();
 
     /// Success says that the path had a record, `found` that it is still fresh. An expired one is removed.
@@ -63,6 +70,13 @@ private:
     struct Prepared {
         std::mutex lock;
         std::shared_ptr<DbStatement> statement;
+    };
+
+    /// What has happened since the first of the running scans began.
+    struct RunningScans {
+        std::size_t count = 0;
+        bool cleared = false;
+        std::unordered_set<std::size_t> changed;  ///< Hashes of paths: a collision costs one more scan.
     };
 
     bool OpenAndCheck();
@@ -81,6 +95,9 @@ private:
     bool m_prepared = false;
     std::atomic<bool> m_knownEmpty = false;
     std::array<Prepared, static_cast<std::size_t>(Query::Count)> m_queries;
+
+    std::mutex m_scansLock;  ///< Held across an insert, and taken before its statement's lock.
+    RunningScans m_scans;
 };
 
 }  // namespace oxel

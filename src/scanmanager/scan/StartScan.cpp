@@ -156,7 +156,7 @@ Status ScanManager::StartScan(ScanControl& control, ParamScanManagerStartScan& r
     }
     const ScopeExit finish([&] {
         if (common.rightClickCache) {
-            std::ignore = common.rightClickCache->EndTransaction();
+            common.rightClickCache->EndScan();
         }
         m_snakeCache.Clear();
         if (throttled) {

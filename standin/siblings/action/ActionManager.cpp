@@ -1,5 +1,6 @@
 #include "standin/siblings/action/ActionManager.h"
 
+#include <cerrno>
 #include <span>
 #include <vector>
 
@@ -81,9 +82,10 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
     }
     if (error) {
         const char* what = action == ActionCode::Delete ? "not deleted: " : "not quarantined: ";
+        const std::string why = error.value() == ESTALE ? "it is no longer the file that was scanned" : error.message();
         m_listener.OnFailure({.location = location,
                               .status = OXEL_ERR_MODIFY_FAILED,
-                              .reason = inProcess ? "the process could not be ended" : what + error.message()});
+                              .reason = inProcess ? "the process could not be ended" : what + why});
     }
     // An archive whose own bytes are clean has been counted by its resource report.
     if (!record.resource.flags.Has(ResourceFlag::ReportsSent)) {
@@ -115,6 +117,9 @@ std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringV
     const std::optional<std::filesystem::path> file = ToHostPath(ViewOrEmpty(record.resource.pwszLocation));
     if (!file || record.resource.nType != ResourceType::File) {
         return std::make_error_code(std::errc::operation_not_supported);
+    }
+    if (m_infected.WasReplaced(*file)) {
+        return {ESTALE, std::generic_category()};
     }
     return m_action == ActionCode::Delete ? DeleteInfectedFile(*file)
                                           : QuarantineFile(*file, ToUtf8(detection), m_quarantineFolder);

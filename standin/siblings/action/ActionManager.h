@@ -7,14 +7,19 @@
 #include "platform/abi/ActionManager.h"
 #include "standin/siblings/ScanListener.h"
 #include "standin/siblings/Sibling.h"
+#include "standin/siblings/engine/InfectedFiles.h"
 
 namespace oxel::standin {
 
 class ActionManager final : public Sibling {
 public:
     /// The action is LogOnly, Quarantine or Delete. Whatever the module suggests, no other is ever taken.
-    ActionManager(ActionCode action, std::filesystem::path quarantineFolder, ScanListener& listener)
-        : m_action(action), m_quarantineFolder(std::move(quarantineFolder)), m_listener(listener) {}
+    ActionManager(ActionCode action, std::filesystem::path quarantineFolder, const InfectedFiles& infected,
+                  ScanListener& listener)
+        : m_action(action),
+          m_quarantineFolder(std::move(quarantineFolder)),
+          m_infected(infected),
+          m_listener(listener) {}
 
     Status CallFunc(CommandId command, void* in, void* out) override;
 
@@ -26,6 +31,7 @@ private:
 
     const ActionCode m_action;
     const std::filesystem::path m_quarantineFolder;
+    const InfectedFiles& m_infected;
     ScanListener& m_listener;
 };
 

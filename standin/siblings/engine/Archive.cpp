@@ -48,9 +48,10 @@ constexpr Signature SIGNATURES[] = {
     {0, "\x1F\x9D"sv, ArchiveSignature::Weak},  // compress
 };
 
-/// A zip is read from its end, so anything may stand before it: a self-extractor, for one.
+/// A zip is read from its end, so anything may stand before it: a self-extractor, for one. Its digital
+/// signature may follow; libarchive looks this far back.
 constexpr std::string_view ZIP_END_RECORD = "PK\x05\x06"sv;
-constexpr std::size_t ZIP_END_SEARCH_LENGTH = 1024;
+constexpr std::size_t ZIP_END_SEARCH_LENGTH = std::size_t{16} << 10;
 
 using Support = int (*)(archive*);
 

@@ -65,6 +65,7 @@ Fault FileContent::Load(int file, OfferedBuffer buffer, std::uint64_t sizeLimit)
     if (fstat(file, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         return Fault::CannotOpen;
     }
+    m_identity = {facts.st_dev, facts.st_ino};
     const auto size = static_cast<std::size_t>(facts.st_size);
     if (sizeLimit != 0 && size > sizeLimit) {
         return Fault::TooLarge;

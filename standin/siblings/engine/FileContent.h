@@ -8,6 +8,7 @@
 #include <span>
 
 #include "standin/siblings/engine/Fault.h"
+#include "standin/siblings/engine/InfectedFiles.h"
 #include "standin/siblings/engine/Rules.h"
 
 namespace oxel::standin {
@@ -30,6 +31,7 @@ public:
     FileContent& operator=(const FileContent&) = delete;
 
     [[nodiscard]] ByteView Bytes() const { return m_bytes; }
+    [[nodiscard]] FileIdentity Identity() const { return m_identity; }
 
     /// Ask again after using the bytes: what is cut off a mapped file meanwhile reads as zeros and counts as a fault.
     [[nodiscard]] Fault GetFault() const { return m_truncated ? Fault::CannotRead : m_fault; }
@@ -40,6 +42,7 @@ private:
     static void OnBusError(int number, siginfo_t* info, void* context);
 
     ByteView m_bytes;
+    FileIdentity m_identity;
     bool m_mapped = false;
     std::atomic<bool> m_truncated = false;
     Fault m_fault = Fault::None;

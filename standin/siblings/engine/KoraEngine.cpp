@@ -119,7 +119,7 @@ Status KoraEngine::ScanBootSector(const KoraBootScanRequest& request, Status& ve
     return verdict = OXEL_KORA_VIRUS_FOUND;
 }
 
-Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) const {
+Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& result) {
     if (request.context == 0 || request.path == nullptr) {
         return result.status = OXEL_KORA_PARAM_ERR;
     }
@@ -143,6 +143,9 @@ Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& 
         }
         if (content.GetFault() != Fault::None) {
             verdict.fault = content.GetFault();
+        }
+        if (!verdict.rule.empty() || !scan.LatestDetection().empty()) {
+            m_infected.Note(path->text, content.Identity());
         }
     }
     return result.status = scan.Conclude(verdict);

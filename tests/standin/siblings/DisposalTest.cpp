@@ -7,7 +7,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FixedText.h"
 #include "platform/ScopeExit.h"
+#include "standin/siblings/action/ActionManager.h"
+#include "standin/siblings/engine/KoraEngine.h"
+#include "standin/windows/Drives.h"
 #include "support/TemporaryFolder.h"
 
 namespace oxel::standin {
@@ -50,6 +54,41 @@ TEST_F(Disposal, NeverFollowsALinkPutInPlaceOfTheFileOrOfAFolder) {
     }
     EXPECT_TRUE(fs::exists(victim));
     EXPECT_FALSE(fs::exists(m_root / "quarantine"));
+}
+
+TEST_F(Disposal, SparesAFileThatWasMovedInAfterTheScan) {
+    struct : ScanListener {
+        void OnObjectDone(bool) override {}
+        void OnDetection(const Detection&) override {}
+        void OnFailure(const Failure& failure) override { reason = failure.reason; }
+        void OnProgress(const ScanProgress&) override {}
+        std::string reason;
+    } listener;
+    const fs::path file = Write("file", "infected");
+    KoraEngine engine(Rules::FromFile(Write("rules", "rule Any { condition: true }")));
+    MapDrive('D', m_root);
+
+    KoraContextOptions options;
+    KoraContextReply opened;
+    ASSERT_EQ(engine.CallFunc(CMD_KORA_ENG_INITIALIZE_CONTEXT, &options, &opened), OXEL_SUCCESS);
+    KoraScanFileRequest scan;
+    scan.context = opened.context;
+    scan.path = TEXT("\\\\?\\D:\\file");
+    KoraScanResult result;
+    EXPECT_EQ(engine.CallFunc(CMD_KORA_ENG_SCAN_FILE, &scan, &result), OXEL_KORA_VIRUS_FOUND);
+    std::ignore = engine.CallFunc(CMD_KORA_ENG_DEINITIALIZE_CONTEXT, &opened.context, nullptr);
+
+    fs::rename(Write("new", "precious"), file);
+    KoraScanParameter record;
+    SetFieldText(record.threat.wszName, TEXT("Any"));
+    record.resource.nType = ResourceType::File;
+    record.resource.pwszLocation = TEXT("D:\\file");
+    record.result.nSuggestedAction = ActionCode::Delete;
+    KoraActionRequest action{.records = &record};
+    ActionManager actions(ActionCode::Delete, m_root / "quarantine", engine.Infected(), listener);
+    EXPECT_EQ(actions.CallFunc(NOTIFY_ID_DO_ACTION, &action, nullptr), OXEL_SUCCESS);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(listener.reason, "not deleted: it is no longer the file that was scanned");
 }
 
 TEST_F(Disposal, TwoFilesOfOneNameBothStayInQuarantine) {
