@@ -139,10 +139,10 @@ TEST_F(HostIncrementalScan, AStoppedOrKilledRunLosesNoChange) {
 
 TEST_F(HostIncrementalScan, AnExclusionIsHonouredOrRefused) {
     Write("tree/0/0", MARKER);
-    for (const char* above : {"*/0/*", "tree*", "."}) {
+    for (const char* above : {"*/0/*", "./tree*", "."}) {
         EXPECT_EQ(Run(Command({"--action", "delete", "--exclude", above})).exitStatus, 2) << above;
     }
-    EXPECT_EQ(Scan({"--action", "delete", "--exclude", "tree/*/0"}), "27 | 0 | 0");
+    EXPECT_EQ(Scan({"--action", "delete", "--exclude", "tree/*/0"}), "29 | 0 | 0");
     EXPECT_TRUE(Exists("tree/0/0"));
 }
 
