@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "standin/host/Escape.h"
@@ -174,12 +175,13 @@ std::string Report::NameOf(WStringView location) const {
     if (!path) {
         return ToUtf8(location);
     }
-    for (auto target = m_targets.rbegin(); target != m_targets.rend(); ++target) {
-        if (const std::optional<std::string_view> rest = PathBelow(target->path.native(), path->native())) {
-            return rest->empty() ? target->given : (std::filesystem::path(target->given) / *rest).string();
-        }
+    const auto restIn = [&](const Target& target) { return PathBelow(target.path.native(), path->native()); };
+    const auto latest = std::find_if(m_targets.rbegin(), m_targets.rend(), restIn);
+    if (latest == m_targets.rend()) {
+        return *path;
     }
-    return *path;
+    const std::string_view rest = restIn(*latest).value_or("");
+    return rest.empty() ? latest->given : (std::filesystem::path(latest->given) / rest).string();
 }
 
 void Report::PrintError(const std::string& name, const std::string& member, Status status, const std::string& reason) {

@@ -48,5 +48,5 @@ int main(int argc, char** argv) {
     OccupyClosedStreams();
     const std::variant<Options, ExitStatus> parsed = ParseCommandLine(argc, argv);
     const Options* options = std::get_if<Options>(&parsed);
-    return static_cast<int>(options != nullptr ? Run(*options) : std::get<ExitStatus>(parsed));
+    return static_cast<int>(options != nullptr ? Run(*options) : *std::get_if<ExitStatus>(&parsed));
 }
