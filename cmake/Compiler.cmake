@@ -16,6 +16,11 @@ add_compile_options(
     -Wno-missing-field-initializers
     -fno-semantic-interposition)
 
+# GCC 12 sees an overlapping copy in `"literal" + std::string()`, depending on what it happens to inline.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
+
 if(OXEL_SANITIZE)
     add_compile_options(-fsanitize=${OXEL_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_compile_definitions(_GLIBCXX_ASSERTIONS)

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 using PathLists = std::map<ConfigKey, std::vector<WString>>;
 
-/// Enough that no thread waits for the reader; 16 threads stay within the module's limit of 50.
-constexpr std::uint32_t BUFFERS_PER_THREAD = 3;
+/// One to scan and one for the reader to fill; more were measured to gain nothing.
+constexpr std::uint32_t BUFFERS_PER_THREAD = 2;
 
 /// Some 49 days: the module counts its timer's milliseconds in 32 bits.
 constexpr std::uint32_t LONGEST_JOURNAL_TIMEOUT_MINUTES = UINT32_MAX / 60'000;
