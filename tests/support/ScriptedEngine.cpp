@@ -16,7 +16,11 @@ namespace {
 
 std::string ScannedContentOf(const KoraScanFileRequest& request) {
     if (request.flags.Has(KoraScanFlag::BufferHoldsFile)) {
-        const std::string_view bytes(reinterpret_cast<const char*>(request.buffer), request.bufferSize);
+        std::string_view bytes(reinterpret_cast<const char*>(request.buffer), request.bufferSize);
+        // Page by page first: a pool's buffer is large, and an unoptimised search of it is slow.
+        for (const std::string emptyPage(4096, 0); bytes.ends_with(emptyPage);) {
+            bytes.remove_suffix(emptyPage.size());
+        }
         return std::string(bytes.substr(0, bytes.find_last_not_of('\0') + 1));
     }
     const std::optional<std::filesystem::path> path = standin::ToHostPath(request.path);
