@@ -1,12 +1,13 @@
 // Sequences of engine callbacks. An input is four bytes of switches, and then one scan after another: the request, the
 // action manager's decision, and a tree of verdicts, each with the further calls that the engine makes before it.
 //
-// While the engine keeps to its order of calls, every detection reaches the action manager, and no file is changed
-// without one. Out of order, the module must still neither crash nor leak.
+// While the engine keeps to its order of calls, every detection reaches the action manager or waits for the cloud,
+// and no file is changed without one. Out of order, the module must still neither crash nor leak.
 #include <bitset>
 #include <tuple>
 
 #include "Harness.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {
@@ -40,6 +41,12 @@ constexpr std::int32_t CODES[] = {KORA_OK,
                                   -1000};
 constexpr std::uint16_t FILE_TYPES[] = {0, 1, 6, KORA_FILE_TYPE_PE, 6010, KORA_FILE_TYPE_UNKNOWN};
 constexpr const WCHAR* TYPE_NAMES[] = {TEXT("Virus"), TEXT("Trojan"), TEXT("Generic"), TEXT("Spyware"), TEXT("")};
+
+/// Where the product has no cloud service, no query of it can fail.
+std::int32_t ReadCode(Input& input) {
+    const std::int32_t code = input.OneOf(CODES);
+    return code == KORA_ERR_SKYQ_QUERY && !g_cSCMGSystemConfig.skyqFeatureEnabled ? KORA_OK : code;
+}
 
 /// The calls that come between two verdicts.
 class SideCalls {
@@ -189,7 +196,8 @@ private:
         }
 
         if (!m_outOfOrder) {
-            EXPECT_TRUE(!m_detected || !actions.empty()) << "A detection was lost.";
+            const bool waitsForCloud = task.Item().status == OXEL_SKYQ_QUERY_ERROR;
+            EXPECT_TRUE(!m_detected || !actions.empty() || waitsForCloud) << "A detection was lost.";
             EXPECT_TRUE(m_detected || std::ranges::none_of(actions, &ChangesFile))
                 << "A file without a detection was changed.";
         }
@@ -203,8 +211,8 @@ private:
                         .preventionLevel = input.Byte(),
                         .fileType = input.OneOf(FILE_TYPES),
                         .cleansNeeded = 1 + input.Byte() % 4,
-                        .cleanError = input.OneOf(CODES),
-                        .error = input.OneOf(CODES),
+                        .cleanError = ReadCode(input),
+                        .error = ReadCode(input),
                         .memberName = input.WideLine()};
         verdict.beforeCallback = [this, script = input.Line()](const auto& session, KoraFileControlBlock& block) {
             m_detected = m_detected || block.m_iStatus > 0;
