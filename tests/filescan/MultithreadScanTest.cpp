@@ -189,7 +189,7 @@ TEST_F(MultithreadScanTest, FailureOfTheLastFileIsTheResultAsOnOneThread) {
     UsePool(4, 8);
     AddFile(FileNumber(0), "broken");
     AddFile(FileNumber(1));
-    Engine().Mark("broken", {.callFailure = Status{0xE00F0008}});
+    Engine().Mark("broken", {.status = Status{0xE00F0008}});
     StartModule();
 
     EXPECT_EQ(Scan(ScanTask::ManualPath(FileNumber(0))), Status{0xE00F0008});

@@ -2,44 +2,24 @@
 #include <string>
 
 #include "handlers/boot/BootTemplates.h"
-#include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
-#include "support/ScanFixture.h"
+#include "support/handlers/BootFixture.h"
 
 namespace oxel::test {
 namespace {
 
 using namespace std::string_literals;
 
-constexpr WStringView IMAGE = TEXT("C:\\disk.img");
-constexpr BootTarget HARD_DISK{0x80, TEXT('D'), BootItemKind::KnownRecordType, 2, true};
-constexpr BootTarget FLOPPY{'A', TEXT('A'), BootItemKind::KnownRecordType, 2, false};
-
 /// Bytes 11 to 35 of a 32 MB FAT16 volume.
 const std::string FAT16_GEOMETRY = "\0\2\4\4\0\2\0\2\0\0\xF8\x40\0\x20\0\4\0\0\0\0\0\0\0\1\0"s;
-
-/// Two sectors in which every field is junk, with a marker where the program would be.
-std::string InfectedDisk() {
-    return std::string(1024, '\x77').replace(200, 6, "marked");
-}
 
 std::string BytesOf(const BootRecord& record) {
     return {record.begin(), record.end()};
 }
 
-class BootScan : public ScanFixture {
+class BootScan : public BootFixture {
 protected:
-    BootScan() {
-        Engine().On<KoraBootScanRequest, Status>(CMD_KORA_ENG_SCAN_BOOT_SECTOR, [](auto& in, Status& verdict) {
-            const std::string sector(in.sector, in.sector + in.sectorSize);
-            verdict = Status{sector.find(MARKER) != std::string::npos ? 0x200F0032U : 0x200F0000U};
-            SetFieldText(in.result->detectionName, TEXT("Test_Boot_Marker"));
-            return OXEL_SUCCESS;
-        });
-        standin::AttachDisk(0, HostPathOf(IMAGE));
-        standin::MapDrive(TEXT('A'), TestFolder(), {.image = HostPathOf(IMAGE)});
-        StartModule();
-    }
+    BootScan() { StartModule(); }
 
     Status ScanDisk(const BootTarget& drive, const std::string& content) {
         MakeFile(IMAGE, content);

@@ -1,10 +1,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/abi/RveEngine.h"
 #include "standin/windows/text/Unicode.h"
 #include "support/PathListMessage.h"
-#include "support/ScanFixture.h"
+#include "support/handlers/CleanupFixture.h"
 
 namespace oxel::test {
 namespace {
@@ -13,58 +12,9 @@ using testing::ElementsAre;
 
 constexpr Status CLEAN_FAILED{0xE00B0010};
 
-RveEvent ObjectReport(const WCHAR* path, Status status = {}, ActionCode action = ActionCode::Unset) {
-    return {.kind = RveEventKind{1},
-            .report = {.cleanStatus = status, .isCleaned = Succeeded(status), .path = path, .action = action}};
-}
-
-RveEvent VirusReport(const WCHAR* name, bool isMaster = true) {
-    return {.kind = RveEventKind{1},
-            .report = {.isCleaned = 1, .virusName = name, .isMasterItem = isMaster, .action = ActionCode::Unset}};
-}
-
-RveEvent Backup(const WCHAR* file, const WCHAR* pattern) {
-    return {.kind = RveEventKind{2}, .backup = {file, pattern}};
-}
-
-RveEvent Total(std::uint32_t items) {
-    return {.kind = RveEventKind{3}, .totalItems = items};
-}
-
-RveEvent ItemDone(const WCHAR* path) {
-    return {.kind = RveEventKind{4}, .itemPath = path};
-}
-
-class CleanupScan : public ScanFixture {
+class CleanupScan : public CleanupFixture {
 protected:
-    CleanupScan() {
-        SetVersion(0xB, TEXT("7.3.1002"));
-        SetVersion(0xC, TEXT("-42"));
-        Config().Set(OXEL_CFG_TROJAN_ACTION, 12);
-        StartModule();
-    }
-
-    ScriptedSibling& Rve() { return Script(ID_INTERFACE_RVE_ENGINE); }
-
-    void SetVersion(CommandId command, WStringView text) {
-        Rve().On(command, [text](void*, void* out) {
-            text.copy(static_cast<RveVersionReply*>(out)->text, text.size());
-            return OXEL_SUCCESS;
-        });
-    }
-
-    static void Send(const RveScanHeader& scan, const std::vector<RveEvent>& events) {
-        for (const RveEvent& event : events) {
-            EXPECT_EQ(scan.onEvent(&event, scan.context), 0);
-        }
-    }
-
-    void ScriptScan(CommandId command, std::vector<RveEvent> events, Status result = OXEL_SUCCESS) {
-        Rve().On<RveScanHeader>(command, [=](const RveScanHeader& scan) {
-            Send(scan, events);
-            return result;
-        });
-    }
+    CleanupScan() { StartModule(); }
 
     /// The scan of type 2, which the engine knows as command 0.
     Status ScanWith(std::vector<RveEvent> events, Status result = OXEL_SUCCESS) {

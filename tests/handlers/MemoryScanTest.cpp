@@ -3,7 +3,6 @@
 
 #include <future>
 
-#include "ProcessFixture.h"
 #include "platform/ScopeExit.h"
 #include "platform/abi/MemoryScan.h"
 #include "standin/windows/Clock.h"
@@ -11,6 +10,7 @@
 #include "standin/windows/Faults.h"
 #include "support/ChildProcess.h"
 #include "support/PathListMessage.h"
+#include "support/handlers/ProcessFixture.h"
 
 namespace oxel::test {
 namespace {
@@ -233,7 +233,7 @@ TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
                    {NO_PROCESS + 2, TEXT("C:\\trusted\\a.exe")},
                    {NO_PROCESS + 3, TEXT("C:\\bin\\cached.exe")},
                    {NO_PROCESS + 4, CLEAN_IMAGE}});
-    Engine().Mark("broken", {.callFailure = OXEL_KORA_READ_ERR});
+    Engine().Mark("broken", {.status = OXEL_KORA_READ_ERR});
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\trusted")}));
     Cache(TEXT("C:\\bin\\cached.exe"));
     StartModule();

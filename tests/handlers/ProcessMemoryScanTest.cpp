@@ -1,8 +1,7 @@
-#include "ProcessFixture.h"
-#include "callbacks/record/DetectionRecord.h"
 #include "platform/abi/MemoryScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "standin/kit/Metrics.h"
+#include "support/handlers/ProcessFixture.h"
 
 namespace oxel::test {
 namespace {
@@ -35,22 +34,6 @@ protected:
         return task;
     }
 
-    /// The extended engine has no callback here: it writes the record and the result block itself.
-    void Detect(ThreatType type) {
-        Engine().On<KoraProcessMemoryScanRequest, KoraProcessMemoryScanReply>(
-            CMD_KORA_ENG_SCAN_PROCESS_MEMORY, [type](auto& in, auto& out) {
-                KoraScanParameter& record = *in.callbackData->m_pKoraScanParameter;
-                record.threat.type = type;
-                SetFieldText(record.threat.wszName, THREAT_NAME);
-                record.detectionLevel = 2;
-                record.preventionLevel = 1;
-                RecordMessage(record).PutUInt32(1000, 1);
-                in.callbackData->pmsResult->bytes[16663] = std::byte{42};
-                out.status = OXEL_KORA_VIRUS_FOUND;
-                return OXEL_SUCCESS;
-            });
-    }
-
     const Recording<KoraProcessMemoryScanRequest>& m_requests =
         Engine().Record<KoraProcessMemoryScanRequest>(CMD_KORA_ENG_SCAN_PROCESS_MEMORY);
     const Recording<SeenPmsAction>& m_actions = ActionManager().Record<PmsActionRecord>(39197, [](auto& action) {
@@ -74,11 +57,11 @@ TEST_F(ProcessMemoryScan, CleanProcessIsScannedOnTheExtendedInterfaceAlone) {
 
 TEST_F(ProcessMemoryScan, RealtimeDetectionIsSentWhateverItsLevelsButOnlyOfOneType) {
     StartModule();
-    Detect(ThreatType{100});
+    DetectInProcessMemory(ThreatType{100});
     EXPECT_EQ(Scan(Realtime()), Status{0x20FF0000});
     EXPECT_EQ(m_actions.Size(), 0u);
 
-    Detect(ThreatType{106});
+    DetectInProcessMemory(ThreatType{106});
     EXPECT_EQ(Scan(Realtime()), Status{0x20FF0000});
     const SeenPmsAction action = m_actions.At(0);
     EXPECT_EQ(action.location, MARKED_IMAGE);
@@ -94,7 +77,7 @@ TEST_F(ProcessMemoryScan, RealtimeDetectionIsSentWhateverItsLevelsButOnlyOfOneTy
 }
 
 TEST_F(ProcessMemoryScan, ManualScanDescribesItsItem) {
-    Detect(ThreatType{106});
+    DetectInProcessMemory(ThreatType{106});
     StartModule();
     ScanTask nameless = Manual();
     SetFieldText(nameless.Item().process.imagePath, TEXT("stale"));
@@ -122,7 +105,7 @@ TEST_F(ProcessMemoryScan, FailuresAreReturnedAndCountedApartFromSuccesses) {
     EXPECT_EQ(Scan(Realtime()), OXEL_KORA_READ_ERR);
     Engine().Mark("", {.callFailure = OXEL_ERR_FAIL});  // the answer is left at zero
     EXPECT_EQ(Scan(Manual()), OXEL_ERR_FAIL);
-    Detect(ThreatType{106});
+    DetectInProcessMemory(ThreatType{106});
     EXPECT_EQ(Scan(Realtime()), OXEL_SUCCESS);
 
     ASSERT_TRUE(Succeeded(QvMetricsScanManager::Flush()));

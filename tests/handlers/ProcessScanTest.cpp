@@ -1,9 +1,9 @@
-#include "ProcessFixture.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/text/Unicode.h"
 #include "support/PathListMessage.h"
 #include "support/TestFiles.h"
+#include "support/handlers/ProcessFixture.h"
 
 namespace oxel::test {
 namespace {
@@ -13,16 +13,7 @@ using testing::IsEmpty;
 
 class ProcessScan : public ProcessFixture {
 protected:
-    static constexpr const WCHAR* HOST_IMAGE = TEXT("C:\\bin\\host.exe");
-
     static ScanTask Manual() { return ScanTask::Manual(ScanType::Process); }
-
-    void ListModule(WStringView path, unsigned order = 1) {
-        Json::Value item;
-        item["ModulePath"] = ToJsonText(path);
-        item["OrderNum"] = order;
-        Enumerate("module", HOST_IMAGE, item);
-    }
 
     void ListCommandLineFile(WStringView path) {
         Json::Value item;

@@ -1,8 +1,7 @@
 // The census scan of running processes, and with it what both census scans do with a file.
-#include "CensusFixture.h"
-#include "platform/enumeration/WideJson.h"
 #include "scanmanager/ScanManager.h"
 #include "support/PathListMessage.h"
+#include "support/handlers/CensusFixture.h"
 
 namespace oxel::test {
 namespace {
@@ -20,14 +19,6 @@ protected:
     ViperScan() { m_census[EVIL] = {.rating = 2, .prevalence = 1000}; }
 
     static ScanTask Task(std::string_view id = TRACKING_ID) { return ScanTask::Manual(ScanType::Viper, id); }
-
-    void ListProcess(WStringView image, const char* type = "process", WStringView module = {}) {
-        Json::Value item;
-        item["Type"] = type;
-        item["ImagePath"] = ToJsonText(image);
-        item["ModulePath"] = ToJsonText(module);
-        Enumeration().AddObject("process", item);
-    }
 };
 
 TEST_F(ViperScan, RareProcessIsFedBackAndThenActedOn) {

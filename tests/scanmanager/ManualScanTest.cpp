@@ -153,6 +153,19 @@ TEST_F(ManualScans, AResumeAfterTheStopTookEffectDoesNotMakeTheScanComplete) {
     EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
 }
 
+TEST_F(ManualScans, NorDoesOneAfterAStopThatLeftTheStatusAlone) {
+    ScriptHandler(ScanType::Boot, [](ParamStartScan& param) {
+        EXPECT_EQ(StopScan(), OXEL_SUCCESS);
+        EXPECT_FALSE(param.control->MayContinue());
+        EXPECT_EQ(ResumeScan(), OXEL_SUCCESS);
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+
+    std::ignore = Scan(m_task);
+    EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
+}
+
 TEST_F(ManualScans, AReportSinkThatThrowsDoesNotHoldTheScan) {
     Script(ID_INTERFACE_REPORT).On(14097, [](void*, void*) -> Status { throw std::runtime_error("sink"); });
     m_firstItem.Open();

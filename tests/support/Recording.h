@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,10 +13,27 @@ namespace oxel::test {
 /// Only a failing test waits this long.
 inline constexpr std::chrono::seconds WAIT_LIMIT{30};
 
+/// While one lives no recording grows, nor do their locks put threads in an order that would hide a race.
+class RecordingPause {
+public:
+    RecordingPause() { s_isOn = true; }
+    RecordingPause(const RecordingPause&) = delete;
+    RecordingPause& operator=(const RecordingPause&) = delete;
+    ~RecordingPause() { s_isOn = false; }
+
+    [[nodiscard]] static bool IsOn() { return s_isOn.load(std::memory_order_relaxed); }
+
+private:
+    static inline std::atomic<bool> s_isOn = false;
+};
+
 template <typename Item>
 class Recording {
 public:
     void Add(Item item) {
+        if (RecordingPause::IsOn()) {
+            return;
+        }
         const std::lock_guard lock(m_mutex);
         m_items.push_back(std::move(item));
         m_added.notify_all();

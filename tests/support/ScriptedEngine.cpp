@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "callbacks/action/EngineErrors.h"
 #include "platform/FixedText.h"
@@ -167,6 +168,11 @@ std::vector<WString> ScriptedEngine::ScannedPaths() const {
 std::size_t ScriptedEngine::OpenContextCount() const {
     const std::lock_guard lock(m_mutex);
     return m_sessions.size();
+}
+
+std::size_t ScriptedEngine::DropOpenContexts() {
+    const std::lock_guard lock(m_mutex);
+    return std::exchange(m_sessions, {}).size();
 }
 
 void ScriptedEngine::ScriptContexts() {

@@ -97,6 +97,8 @@ public:
     /// The options of each request for a context. Their pointers dangle.
     [[nodiscard]] const Recording<KoraContextOptions>& ContextOptions() const { return m_contextOptions; }
     [[nodiscard]] std::size_t OpenContextCount() const;
+    /// Forgives and counts the contexts that are still open, for a test that kept their closing from the engine.
+    std::size_t DropOpenContexts();
 
 private:
     void ScriptContexts();

@@ -1,5 +1,7 @@
 #include "support/ScriptedSibling.h"
 
+#include <mutex>
+
 namespace oxel::test {
 
 Status ScriptedSibling::CallFunc(CommandId command, void* in, void* out) {
@@ -38,8 +40,9 @@ void ScriptedSibling::Observe(CommandId command, Observer observer) {
 }
 
 ScriptedSibling::Script ScriptedSibling::ScriptOf(CommandId command) {
-    const std::lock_guard lock(m_mutex);
-    return m_scripts[command];
+    const std::shared_lock lock(m_mutex);
+    const auto found = m_scripts.find(command);
+    return found != m_scripts.end() ? found->second : Script{};
 }
 
 }  // namespace oxel::test

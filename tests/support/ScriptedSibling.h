@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <type_traits>
 #include <vector>
 
@@ -66,7 +66,7 @@ private:
     void Observe(CommandId command, Observer observer);
     Script ScriptOf(CommandId command);
 
-    std::mutex m_mutex;
+    std::shared_mutex m_mutex;
     std::map<CommandId, Script> m_scripts;
     std::atomic<Status> m_otherAnswer = OXEL_SUCCESS;
     Recording<CommandId> m_commands;

@@ -6,6 +6,15 @@ void TestOrganizer::FailCall(std::size_t nth, Status status) {
     const std::lock_guard lock(m_mutex);
     m_callsUntilFailure = nth;
     m_failure = status;
+    m_countedCall.reset();
+    m_failedCall.reset();
+}
+
+void TestOrganizer::FailCall(SiblingCall call, std::size_t nth) {
+    const std::lock_guard lock(m_mutex);
+    m_callsUntilFailure = nth;
+    m_failure = OXEL_ERR_FAIL;
+    m_countedCall = call;
     m_failedCall.reset();
 }
 
@@ -21,8 +30,11 @@ Status TestOrganizer::Route(InterfaceId id, standin::Sibling& sibling, CommandId
 }
 
 std::optional<Status> TestOrganizer::InjectedFailure(SiblingCall call) {
+    if (m_callsUntilFailure.load(std::memory_order_relaxed) == 0) {
+        return std::nullopt;  // A lock on every call would hide the module's races.
+    }
     const std::lock_guard lock(m_mutex);
-    if (m_callsUntilFailure == 0 || --m_callsUntilFailure != 0) {
+    if (m_countedCall.value_or(call) != call || m_callsUntilFailure == 0 || --m_callsUntilFailure != 0) {
         return std::nullopt;
     }
     m_failedCall = call;

@@ -1,6 +1,7 @@
 // An interface organizer that notes every call in order, and can make one fail.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ public:
 
     /// The `nth` call from now, counted from 1 over all siblings, returns `status` without reaching its sibling.
     void FailCall(std::size_t nth, Status status = OXEL_ERR_FAIL);
+    /// The same, counting only the calls that equal `call`: other threads' calls cannot then shift the count.
+    void FailCall(SiblingCall call, std::size_t nth);
     /// The call that FailCall hit; none when there were too few, which ends a sweep.
     [[nodiscard]] std::optional<SiblingCall> FailedCall() const;
 
@@ -33,7 +36,8 @@ private:
 
     Recording<SiblingCall> m_calls;
     mutable std::mutex m_mutex;
-    std::size_t m_callsUntilFailure = 0;
+    std::atomic<std::size_t> m_callsUntilFailure = 0;  ///< Changed under the lock.
+    std::optional<SiblingCall> m_countedCall;
     Status m_failure{};
     std::optional<SiblingCall> m_failedCall;
 };

@@ -120,7 +120,7 @@ void ScanPasses::ScanFirst() {
 }
 
 void ScanPasses::Scan() {
-    m_status = m_callStatus = SendScanRequest(m_scan.param, m_scan.request, m_scan.result);
+    m_status = m_callStatus = m_scan.param.NoteScanCall(SendScanRequest(m_scan.param, m_scan.request, m_scan.result));
     m_scan.request.flags.Clear(KoraScanFlag::BufferHoldsFile);  // Any further scan is of a file that has changed.
 }
 

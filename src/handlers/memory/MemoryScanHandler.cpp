@@ -43,11 +43,11 @@ bool IsManualExcluded(const ParamStartScan& param, WStringView imagePath) {
     return IsExcluded(param.scanOption->exclusions, imagePath, {" hit manual scan ", " exclusion. (ravage manual)"});
 }
 
-Status SendMemoryScan(const ParamStartScan& param, RunningProcess process, KoraCallbackData& data) {
+Status SendMemoryScan(ParamStartScan& param, RunningProcess process, KoraCallbackData& data) {
     const KoraMemoryScanRequest request{
         .context = param.engineContext, .processId = process.id, .imagePath = process.imagePath, .callbackData = &data};
     Status answer{};
-    const Status call = param.engine->CallFunc(CMD_KORA_ENG_SCAN_MEMORY, &request, &answer);
+    const Status call = param.NoteScanCall(param.engine->CallFunc(CMD_KORA_ENG_SCAN_MEMORY, &request, &answer));
     return EngineStatus(call, answer);
 }
 

@@ -109,8 +109,8 @@ Status ManualScan::Run() {
     // The boot scan at shut-down runs under the real-time id, whose rescans are not its own and may never come.
     if (m_task.IsScanOfItsOwn() && m_trackingId != REALTIME_TRACKING_ID) {
         m_rescanCounts.WaitForRescans(*m_control);
-        // A resume takes the stop back, but not the work that the stop has cut short.
-        const bool isComplete = m_control->KeepsRunning() && result != OXEL_MANUAL_SCAN_STOPPED;
+        const bool isComplete =
+            m_control->KeepsRunning() && !m_control->runState->wasCutShort && result != OXEL_MANUAL_SCAN_STOPPED;
         ReportEnd(isComplete ? OXEL_SUCCESS : OXEL_MANUAL_SCAN_STOPPED, finalReportDelivered);
     }
     return result;

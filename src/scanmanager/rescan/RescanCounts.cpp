@@ -43,12 +43,15 @@ std::optional<std::uint32_t> RescanCounts::DecreaseRescanCount(std::string_view 
     if (trackingId.empty() || found == m_entries.end() || found->second.count == 0) {
         return std::nullopt;
     }
-    Entry& entry = found->second;
-    if (--entry.count == 0) {
-        entry.Signal();
+    const std::uint32_t count = --found->second.count;
+    if (count == 0) {
+        found->second.Signal();
+        if (trackingId != OFFLINE_RESCAN_TRACKING_ID) {  // Every other scan may bring an id of its own.
+            m_entries.erase(found);
+        }
     }
     m_changed.notify_all();
-    return entry.count;
+    return count;
 }
 
 std::uint32_t RescanCounts::Count(std::string_view trackingId) const {
@@ -68,7 +71,7 @@ void RescanCounts::WaitForRescans(const ScanControl& control) {
     std::unique_lock lock(m_mutex);
     while (CountLocked(trackingId) > 1) {
         LOG_DETAIL << "GetRescanCount TrackingID=" << trackingId << " count=" << CountLocked(trackingId);
-        if (!control.KeepsRunning()) {
+        if (control.IsStopped()) {
             return;
         }
         m_changed.wait_for(lock, LOG_INTERVAL);

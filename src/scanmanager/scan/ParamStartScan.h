@@ -1,6 +1,7 @@
 // What a scan handler is given for one item, and the sibling interfaces that come with it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -29,6 +30,15 @@ static_assert(sizeof(WorkRecord) == 520);
 struct ParamStartScan {
     TaskRecord& Task() const { return *control->task; }
 
+    /// Takes the status of the call that was to scan one object, and gives it back. An engine that fails the call runs
+    /// no callback, so no report would tell of the object: it fails the item, whatever becomes of the objects after it.
+    Status NoteScanCall(Status call) {
+        if (Failed(call) && call != OXEL_KORA_SKIPPED && call != OXEL_KORA_BREAK_ERR) {
+            std::atomic_ref(failedScanCall).store(call);  // The workers of a multi-thread scan share this record.
+        }
+        return call;
+    }
+
     // Filled by the scan manager.
     ScanControl* control = nullptr;
     ScanData* item = nullptr;
@@ -52,6 +62,7 @@ struct ParamStartScan {
     std::uint8_t engineContextFlag = 0;
     PathSet* skyqFailedPaths = nullptr;  ///< The paths whose rescan is yet to be asked for.
     Status lastObjectStatus = {};
+    Status failedScanCall = {};
     std::uint16_t progressStep = 0;
     std::uint16_t progressBase = 0;
     std::uint16_t progressSpan = 0;

@@ -25,6 +25,8 @@ enum class EngineKind : std::uint16_t {
 /// What stop, pause and resume act on. A scan shares it with the rescans that it leaves behind.
 struct ScanRunState {
     std::atomic<bool> keepRunning = true;
+    /// Some run has left work undone for a stop. A resume takes the stop back, but not that.
+    std::atomic<bool> wasCutShort = false;
     Event scanEvent;  ///< Signalled unless the scan is paused. Offline rescans have none.
 };
 
@@ -41,7 +43,14 @@ struct ScanControl {
     bool KeepsRunning() const { return runState && runState->keepRunning; }
 
     /// Whether a manual scan is to give up. An offline rescan never does: its stop goes to the engine alone.
-    bool IsStopped() const { return !KeepsRunning() && !task->HasOfflineRescanId(); }
+    /// Whoever is told so leaves work undone, so the scan can no longer end as complete.
+    bool IsStopped() const {
+        const bool isStopped = !KeepsRunning() && !task->HasOfflineRescanId();
+        if (isStopped && runState) {
+            runState->wasCutShort = true;
+        }
+        return isStopped;
+    }
 
     /// Blocks while the scan is paused.
     void WaitWhilePaused() const {

@@ -82,6 +82,12 @@ void OfferJournal(ParamScanManagerStartScan& request) {
     }
 }
 
+/// A walk answers with the status of its last object, which must not hide one that never reached the engine.
+Status ResultOfItem(Status answer, const ParamStartScan& param) {
+    const bool looksComplete = (Succeeded(answer) || answer == OXEL_KORA_SKIPPED) && answer != OXEL_MANUAL_SCAN_STOPPED;
+    return param.control->IsManual() && looksComplete && Failed(param.failedScanCall) ? param.failedScanCall : answer;
+}
+
 /// `param` holds what is the same for all items of the scan.
 Status ScanItem(ScanHandler& handler, ScanData& item, ParamStartScan param, ParamScanManagerStartScan& request,
                 PluginInterfaceOrganizer* organizer) {
@@ -98,7 +104,7 @@ Status ScanItem(ScanHandler& handler, ScanData& item, ParamStartScan param, Para
     param.item = &item;
     param.workRecord = &workRecord;
 
-    const Status status = handler.CallFunc(CMD_SCAN_HANDLER_START_SCAN, &param, nullptr);
+    const Status status = ResultOfItem(handler.CallFunc(CMD_SCAN_HANDLER_START_SCAN, &param, nullptr), param);
     request.handlerOutput = param.handlerOutput;
     if (Failed(status) && status != OXEL_INVALID_PARAM && status != OXEL_SCAN_QUIETLY_ENDED) {
         LOG_WARNING << "ScanManager::StartScan(): Fail to call start scan of scan handler " << item.type

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "callbacks/record/DetectionRecord.h"
+#include "platform/abi/MemoryScan.h"
 #include "platform/abi/SystemInfo.h"
 #include "platform/enumeration/WideJson.h"
 #include "support/ScanFixture.h"
@@ -17,6 +19,7 @@ protected:
     /// Above every id that the system gives out.
     static constexpr DWORD NO_PROCESS = 0x1000000;
 
+    static constexpr const WCHAR* HOST_IMAGE = TEXT("C:\\bin\\host.exe");
     static constexpr const WCHAR* CLEAN_IMAGE = TEXT("C:\\bin\\clean.exe");
     static constexpr const WCHAR* MARKED_IMAGE = TEXT("C:\\bin\\marked.exe");
 
@@ -46,6 +49,29 @@ protected:
         item["PID"] = NO_PROCESS;
         item["ImagePath"] = ToJsonText(image);
         Enumeration().AddObject("process", item);
+    }
+
+    void ListModule(WStringView path, unsigned order = 1) {
+        Json::Value item;
+        item["ModulePath"] = ToJsonText(path);
+        item["OrderNum"] = order;
+        Enumerate("module", HOST_IMAGE, item);
+    }
+
+    /// The extended engine has no callback here: it writes the record and the result block itself.
+    void DetectInProcessMemory(ThreatType type) {
+        Engine().On<KoraProcessMemoryScanRequest, KoraProcessMemoryScanReply>(
+            CMD_KORA_ENG_SCAN_PROCESS_MEMORY, [type](auto& in, auto& out) {
+                KoraScanParameter& record = *in.callbackData->m_pKoraScanParameter;
+                record.threat.type = type;
+                SetFieldText(record.threat.wszName, THREAT_NAME);
+                record.detectionLevel = 2;
+                record.preventionLevel = 1;
+                RecordMessage(record).PutUInt32(1000, 1);
+                in.callbackData->pmsResult->bytes[16663] = std::byte{42};
+                out.status = OXEL_KORA_VIRUS_FOUND;
+                return OXEL_SUCCESS;
+            });
     }
 
     /// The common scan cache knows this path and no other.

@@ -7,6 +7,7 @@
 
 #include "platform/abi/Census.h"
 #include "platform/abi/SystemInfo.h"
+#include "platform/enumeration/WideJson.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {
@@ -60,6 +61,14 @@ protected:
             name.copy(out.name, name.size());
             return OXEL_SUCCESS;
         });
+    }
+
+    void ListProcess(WStringView image, const char* type = "process", WStringView module = {}) {
+        Json::Value item;
+        item["Type"] = type;
+        item["ImagePath"] = ToJsonText(image);
+        item["ModulePath"] = ToJsonText(module);
+        Enumeration().AddObject("process", item);
     }
 
     std::vector<WString> ActedOn() {
