@@ -161,6 +161,26 @@ TEST_F(ArchiveCallbackTest, FailedCleanOfAMemberTurnsIntoItsDeletion) {
     EXPECT_EQ(WordsOf(Record().result), (ResultWords{0, 0, 4, 0xE00F000B, 15}));
 }
 
+TEST_F(ArchiveCallbackTest, MemberThatCannotBeDeletedIsReportedAndKeepsTheAccessBlocked) {
+    const struct {
+        std::int32_t code;
+        std::uint32_t status, archiveThreat, memberThreat;
+    } cases[] = {{-97, 0xE00F000B, 600, 0}, {-81, 0xE00F0022, 0, 100}, {-80, 0xE00F0023, 0, 602}};
+    m_allowsMemberAction = true;
+    m_decision = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        NewScan(RequestKind::Realtime);
+        DetectMember(TEXT("member"));
+
+        EXPECT_EQ(Call(2, c.code, 4), static_cast<std::int32_t>(c.status));
+
+        EXPECT_EQ(Item().status, Status{0xE0180018});
+        EXPECT_EQ(ThreatCode(), c.archiveThreat);
+        EXPECT_EQ(MemberResult().UInt32Or(134074), c.memberThreat);
+    }
+}
+
 TEST_F(ArchiveCallbackTest, StrictestMemberDecidesTheAccessInAnyOrder) {
     const std::pair<std::vector<std::int32_t>, std::uint32_t> archives[] = {
         {{0, 12, 22}, 0xE0180018}, {{0, 22}, 0x20180022}, {{0, 11}, 0x20180018}};

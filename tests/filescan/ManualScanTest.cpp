@@ -91,6 +91,15 @@ TEST_F(ManualFileScan, ExclusionsHoldForTheWalkAndForWholeItems) {
     EXPECT_EQ(Enumeration().Requests().Size(), 2u) << "An excluded item is not walked.";
 }
 
+TEST_F(ManualFileScan, NetworkPathIsMatchedInTheFormThatUsersWrite) {
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("\\\\server\\share\\skip")}));
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("\\\\server\\share\\skip\\a.txt"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("\\\\server\\share\\other\\a.txt"))), Status{0xE0FF0007})
+        << "Not excluded, and there is no such server.";
+}
+
 TEST_F(ManualFileScan, LargeFilesNeedTheirFlag) {
     Config().Set(OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE, 1u);
     MakeFile(TEXT("C:\\data\\below"), "");

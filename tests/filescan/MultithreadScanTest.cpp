@@ -121,6 +121,16 @@ TEST_F(MultithreadScanTest, StopAfterTheLastFileWasHandedOverStillCountsAsAStop)
     EXPECT_TRUE(Log().Contains("manual scan is stopped. drop this scan file. file:", 3));
 }
 
+TEST_F(MultithreadScanTest, StopThatReachesAWorkerInsideTheEngineIsAStop) {
+    Engine().Mark("clean", {.status = Status{0xA00F0001}});
+    AddFiles(1);
+    Engine().BeforeEachScan([](const SeenScan&) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); });
+    StartModule();
+
+    EXPECT_EQ(ScanFolder(), STOPPED);
+    EXPECT_EQ(LastProgress().returnCode, STOPPED);
+}
+
 TEST_F(MultithreadScanTest, EngineBreakEndsEveryQueuedFile) {
     Engine().Mark("clean", {.status = Status{0xA00F0001}});
     AddFiles(8);

@@ -182,6 +182,63 @@ TEST_F(PostScanRoad, RequestForNoActionFailsWhenItsFileCouldNotBeScanned) {
     EXPECT_EQ(ask(TEXT("C:\\clean")), OXEL_SUCCESS);
 }
 
+// Such a request is about the file itself: all that tells of the members that were not looked at is the item's flag.
+TEST_F(PostScanRoad, RequestForNoActionDoesNotLookIntoAnArchiveAndSaysSo) {
+    Engine().Mark("zip", {.members = {{.detection = TEXT("Inner"), .memberName = TEXT("inner.exe")}}});
+    StartModule();
+    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.zip"));
+    task.request.uiScanFlags = ScanFlag::AssignNoAction;
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+    EXPECT_TRUE(task.Item().flags.Has(ScanItemFlag::ArchiveMemberReported));
+    EXPECT_THAT(ActionManager().Commands(), IsEmpty());
+}
+
+TEST_F(PostScanRoad, FailedCloudQueryIsNoVerdictAndIsAskedAgainHoweverItIsTold) {
+    const std::pair<const char*, Verdict> failures[] = {
+        {"in the result", {.skyq = {.useTaskManager = 1, .mode = SkyqRescanMode::QueryFailed}}},
+        {"to the callback", {.error = -66, .skyq = {.useTaskManager = 1}}},
+        {"of a member", {.skyq = {.useTaskManager = 1}, .members = {{.error = -66, .memberName = TEXT("inner")}}}}};
+    Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
+    StartModule();
+
+    for (const auto& [name, verdict] : failures) {
+        for (const bool byHandle : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (byHandle ? ", by handle" : ", by path"));
+            Engine().Mark("unsure", verdict);
+            ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\unsure"));
+            task.Item().file.options.Set(FileScanOption::ScanByHandle, byHandle);
+            const std::size_t before = AddedTasks().Size();
+
+            EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+
+            EXPECT_EQ(task.Item().status, Status{0xE00F0013});
+            ASSERT_EQ(AddedTasks().Size(), before + 1);
+            EXPECT_EQ(AddedTasks().At(before).message.WStringOrEmpty(0x20962), TEXT("\\\\?\\C:\\unsure"));
+        }
+    }
+}
+
+TEST_F(PostScanRoad, ManualScanGetsItsVerdictFromTheRescanOfAFailedCloudQuery) {
+    Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
+    AddFile(TEXT("C:\\data\\unsure"));
+    Engine().Mark("unsure", {.error = -66, .skyq = {.useTaskManager = 1}});
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(TEXT("C:\\data"));
+    BackgroundScan scan(task);
+    ASSERT_TRUE(AddedTasks().WaitFor());
+    EXPECT_THAT(ActionsTaken(), IsEmpty());
+
+    Engine().Mark("unsure", {.detection = TEXT("Sure")});
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);
+
+    EXPECT_EQ(scan.Result(), OXEL_SUCCESS);
+    EXPECT_THAT(ActionsTaken(), ElementsAre(ActionCode::Delete));
+    EXPECT_EQ(LastProgress().countedFiles, 1u);
+    EXPECT_EQ(LastProgress().addedCount, 1u);
+}
+
 TEST_F(PostScanRoad, PendingCloudRescanHoldsBackAllButAnActionThatChangesTheFile) {
     struct Case {
         SkyqRescanMode mode;

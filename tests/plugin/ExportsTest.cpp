@@ -203,11 +203,20 @@ TEST(CreateWorker, AWorkerThatCannotBeAllocatedIsAFailedStartUp) {
 }
 
 TEST_F(Exports, AHandlersExceptionBecomesAStatusAndFreesTheTrackingId) {
-    ScriptHandler(ScanType::Boot, [](auto&) -> Status { throw std::bad_alloc(); });
+    const std::pair<std::exception_ptr, Status> cases[] = {
+        {std::make_exception_ptr(std::bad_alloc()), Status{0xE0190016}},
+        {std::make_exception_ptr(std::bad_cast()), Status{0xE0FF0001}},
+        {std::make_exception_ptr(42), Status{0xE0FF0001}}};
+    std::exception_ptr thrown;
+    ScriptHandler(ScanType::Boot, [&](auto&) -> Status { std::rethrow_exception(thrown); });
     StartModule();
-    EXPECT_EQ(Scan(ScanTask::Manual(ScanType::Boot)), Status{0xE0190016});
-    EXPECT_EQ(PauseScan(), Status{0xE018000A});
-    EXPECT_EQ(LastProgress().returnCode, Status{0xE0FF0001});
+
+    for (const auto& [exception, status] : cases) {
+        thrown = exception;
+        EXPECT_EQ(Scan(ScanTask::Manual(ScanType::Boot)), status);
+        EXPECT_EQ(PauseScan(), Status{0xE018000A});
+        EXPECT_EQ(LastProgress().returnCode, Status{0xE0FF0001});
+    }
 }
 
 TEST_F(Exports, UnloadingWaitsForTheScansInFlight) {

@@ -30,7 +30,6 @@ public:
     ScriptedEngine& Engine() { return m_engine; }
     ScriptedActionManager& ActionManager() { return m_actionManager; }
     ScriptedEnumeration& Enumeration() { return m_enumeration; }
-    standin::RawFileAccess& Lfa() { return m_lfa; }
 
     /// Writes the file, with the folders above it, and lists it for the enumeration.
     void AddFile(WStringView path, std::string_view content = "clean", DWORD attributes = FILE_ATTRIBUTE_NORMAL);

@@ -21,7 +21,6 @@ struct SiblingCall {
 class TestOrganizer final : public standin::InterfaceOrganizer {
 public:
     [[nodiscard]] std::vector<SiblingCall> Calls() const { return m_calls.All(); }
-    void ForgetCalls() { m_calls.Clear(); }
 
     /// The `nth` call from now, counted from 1 over all siblings, returns `status` without reaching its sibling.
     void FailCall(std::size_t nth, Status status = OXEL_ERR_FAIL);

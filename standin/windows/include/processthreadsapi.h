@@ -48,9 +48,8 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 int GetThreadPriority(HANDLE thread);
 
-/// Linux has no such switch: the setting is only kept.
+/// Has no effect: Linux boosts no thread.
 BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable);
-BOOL GetThreadPriorityBoost(HANDLE thread, BOOL* disabled);
 
 HANDLE GetCurrentProcess();
 DWORD GetCurrentProcessId();

@@ -62,7 +62,6 @@ extern "C" {
 BOOL AllocateAndInitializeSid(SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
                               DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid);
 void* FreeSid(PSID sid);
-DWORD GetLengthSid(PSID sid);
 
 /// Root is the local system, S-1-5-18; any other user is S-1-22-1-<uid>.
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, void* buffer, DWORD capacity, DWORD* needed);

@@ -13,7 +13,6 @@ inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 extern "C" {
 /// Names are known within this process only.
 HANDLE CreateEventA(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const char* name);
-HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const WCHAR* name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 

@@ -3,7 +3,6 @@
 
 #include <minwindef.h>
 
-inline constexpr ULONG WT_EXECUTEDEFAULT = 0;
 inline constexpr ULONG WT_EXECUTEONLYONCE = 8;
 
 using WAITORTIMERCALLBACK = void (*)(void* parameter, BOOLEAN timerFired);

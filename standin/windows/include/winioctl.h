@@ -17,7 +17,6 @@ inline constexpr DWORD USN_REASON_DATA_EXTEND = 0x2;
 inline constexpr DWORD USN_REASON_FILE_CREATE = 0x100;
 inline constexpr DWORD USN_REASON_FILE_DELETE = 0x200;
 inline constexpr DWORD USN_REASON_RENAME_OLD_NAME = 0x1000;
-inline constexpr DWORD USN_REASON_RENAME_NEW_NAME = 0x2000;
 inline constexpr DWORD USN_REASON_CLOSE = 0x80000000;
 
 using USN = LONGLONG;

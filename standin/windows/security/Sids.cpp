@@ -71,10 +71,6 @@ void* FreeSid(PSID sid) {
     return LocalFree(sid);
 }
 
-DWORD GetLengthSid(PSID sid) {
-    return static_cast<DWORD>(HEADER_SIZE + HeaderOf(sid).SubAuthorityCount * sizeof(DWORD));
-}
-
 BOOL ConvertSidToStringSidW(PSID sid, WCHAR** text) {
     if (FaultInjected(__func__)) {
         return FALSE;

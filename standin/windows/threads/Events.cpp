@@ -40,23 +40,17 @@ private:
     std::map<std::u16string, std::weak_ptr<EventObject>> m_events;
 };
 
-HANDLE OpenOrCreateEvent(BOOL manualReset, BOOL initialState, std::u16string_view name) {
-    const auto fresh = std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
-    const auto event = name.empty() ? fresh : Immortal<NamedEvents>().Share(name, fresh);
-    SetLastError(event == fresh ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
-    return AddHandle(event);
-}
-
 }  // namespace
 
 HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const char* name) {
     const std::u16string wideName = ToUtf16(oxel::ViewOrEmpty(name));
-    return FaultInjected(__func__, wideName) ? nullptr : OpenOrCreateEvent(manualReset, initialState, wideName);
-}
-
-HANDLE CreateEventW(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
-    const oxel::WStringView wideName = oxel::ViewOrEmpty(name);
-    return FaultInjected(__func__, wideName) ? nullptr : OpenOrCreateEvent(manualReset, initialState, wideName);
+    if (FaultInjected(__func__, wideName)) {
+        return nullptr;
+    }
+    const auto fresh = std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
+    const auto event = wideName.empty() ? fresh : Immortal<NamedEvents>().Share(wideName, fresh);
+    SetLastError(event == fresh ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return AddHandle(event);
 }
 
 BOOL SetEvent(HANDLE event) {

@@ -12,7 +12,6 @@
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/core/Immortal.h"
 #include "standin/windows/core/Waitable.h"
-#include "standin/windows/system/Process.h"
 
 using namespace oxel::standin;
 
@@ -95,8 +94,6 @@ public:
     }
 
     [[nodiscard]] int Priority() const { return m_priority; }
-
-    std::atomic<bool> boostDisabled = false;
 
 private:
     const LPTHREAD_START_ROUTINE m_routine = nullptr;
@@ -210,25 +207,6 @@ HANDLE OpenThread(DWORD, BOOL, DWORD threadId) {
     return thread && !FaultInjected(__func__) ? AddHandle(thread) : nullptr;
 }
 
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD, BOOL, DWORD) {
-    if (FaultInjected(__func__)) {
-        return FALSE;
-    }
-    if (sourceProcess != GetCurrentProcess() || targetProcess != GetCurrentProcess()) {
-        return Fail(ERROR_NOT_SUPPORTED);
-    }
-    std::shared_ptr<KernelObject> object;
-    if (source == GetCurrentThread()) {
-        object = ThreadOf(source);
-    } else if (source == GetCurrentProcess()) {
-        object = ProcessOf(source, 0);
-    } else {
-        object = ObjectOf<KernelObject>(source);
-    }
-    *target = object ? AddHandle(object) : nullptr;
-    return *target != nullptr;
-}
-
 DWORD ResumeThread(HANDLE thread) {
     const auto object = ThreadOf(thread);
     return object && !FaultInjected(__func__) ? object->Resume() : COUNT_FAILED;
@@ -265,21 +243,8 @@ int GetThreadPriority(HANDLE thread) {
     return object && !FaultInjected(__func__) ? object->Priority() : THREAD_PRIORITY_ERROR_RETURN;
 }
 
-BOOL SetThreadPriorityBoost(HANDLE thread, BOOL disable) {
-    const auto object = ThreadOf(thread);
-    if (!object || FaultInjected(__func__)) {
-        return FALSE;
-    }
-    object->boostDisabled = disable != FALSE;
-    return TRUE;
-}
-
-BOOL GetThreadPriorityBoost(HANDLE thread, BOOL* disabled) {
-    const auto object = ThreadOf(thread);
-    if (object) {
-        *disabled = object->boostDisabled;
-    }
-    return object != nullptr;
+BOOL SetThreadPriorityBoost(HANDLE thread, BOOL) {
+    return ThreadOf(thread) && !FaultInjected(__func__);
 }
 
 BOOL OpenThreadToken(HANDLE thread, DWORD, BOOL, HANDLE*) {

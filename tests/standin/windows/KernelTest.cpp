@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 using namespace standin;
 
 TEST(Handles, AClosedHandleDoesNotNameItsSuccessorAndClosingKeepsTheLastError) {
-    HANDLE closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetLastError(32);
     EXPECT_TRUE(CloseHandle(closed));
     EXPECT_EQ(GetLastError(), 32U);
@@ -99,7 +99,7 @@ TEST(Events, AnAutoResetSignalIsNeitherLostNorDoubledWhileWaitsTimeOut) {
 TEST(Events, ANameLastsAsLongAsItsEvent) {
     {
         const Event first(Event::Kind::ManualReset, Event::State::Signalled, "scan");
-        const ScopedHandle second(CreateEventW(nullptr, TRUE, FALSE, TEXT("scan")));
+        const ScopedHandle second(CreateEventA(nullptr, TRUE, FALSE, "scan"));
         EXPECT_EQ(GetLastError(), 183U);
         EXPECT_EQ(WaitForSingleObject(second.Get(), 0), 0U);
     }

@@ -10,8 +10,6 @@
 
 namespace oxel {
 
-inline constexpr std::size_t SHA1_DIGEST_SIZE = sizeof(Sha1Digest);
-
 enum class HashKind { BuiltInMd5, BuiltInSha1, CryptoApiMd5, CryptoApiSha1, CryptoApiSha256 };
 
 class HashObject;

@@ -9,7 +9,6 @@ namespace oxel {
 class CLockEvent {
 public:
     void lock() { m_mutex.lock(); }
-    bool try_lock() { return m_mutex.try_lock(); }
     void unlock() { m_mutex.unlock(); }
 
 private:
