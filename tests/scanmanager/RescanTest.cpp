@@ -104,6 +104,19 @@ TEST_F(Rescans, AStoppedScanStaysAddressableUntilItsLastRescanAndStopsIt) {
     EXPECT_EQ(PauseScan(), Status{0xE018000A});
 }
 
+TEST_F(Rescans, OneThatOutlivesItsScanCannotBeLeftPaused) {
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(TEXT("C:\\a.exe"));
+    BackgroundScan scan(task);
+    ASSERT_TRUE(Log().WaitFor("GetRescanCount TrackingID="));
+    EXPECT_EQ(StopScan(), OXEL_SUCCESS);
+    std::ignore = scan.Result();
+
+    EXPECT_EQ(ResumeScan(), OXEL_SUCCESS);
+    EXPECT_EQ(PauseScan(), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);
+}
+
 TEST_F(Rescans, ARefusedTaskIsNotWaitedForAndItsPathGoesWithTheNext) {
     Script(ID_INTERFACE_TASK_MANAGER).Answer(34102, OXEL_ERR_FAIL);
     StartModule();

@@ -179,6 +179,7 @@ void ManualScan::ReportStart() const {
 
 /// Returns once the report sink has the report.
 void ManualScan::ReportEnd(Status status, const Event& delivered) const {
+    m_tracking.EndPauses(*m_control);
     const ScanProgressEvent end{.currentObject = TEXT("Scanning accomplished"),
                                 .uProgressIncrement = PROGRESS_COMPLETE,
                                 .uProgressUpperBound = PROGRESS_COMPLETE,

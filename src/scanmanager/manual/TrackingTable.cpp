@@ -84,6 +84,14 @@ void TrackingTable::ReleaseScanThread(ScanControl& control) {
     control.threadHandle.Reset();
 }
 
+void TrackingTable::EndPauses(const ScanControl& control) {
+    if (control.runState) {
+        std::scoped_lock lock(m_mutex);
+        control.runState->hasEnded = true;
+        control.runState->scanEvent.Set();
+    }
+}
+
 Status TrackingTable::StopTrackedScan(std::string_view trackingId) {
     EngineKind engine = EngineKind::VirusScan;
     {
@@ -126,7 +134,7 @@ Status TrackingTable::PauseOrResume(std::string_view trackingId, ScanAction acti
         }
         ScanRunState& state = *entry->control->runState;
         // A stopped scan that was paused would never get as far as seeing its stop.
-        const bool pausesStoppedScan = action == ScanAction::Pause && !state.keepRunning;
+        const bool pausesStoppedScan = action == ScanAction::Pause && (!state.keepRunning || state.hasEnded);
         if (trackingId == OFFLINE_RESCAN_TRACKING_ID || pausesStoppedScan || m_stoppingAll) {
             return OXEL_SUCCESS;
         }

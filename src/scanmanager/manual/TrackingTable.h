@@ -38,6 +38,9 @@ public:
     /// Gives the scanning thread its priority back, and puts it out of reach of later priority commands.
     void ReleaseScanThread(ScanControl& control);
 
+    /// Nobody resumes a scan after its final report, so the rescans that it leaves behind must not stay paused.
+    void EndPauses(const ScanControl& control);
+
     /// A stop for an id that is not registered yet is kept until it is, or until the next such stop.
     Status StopTrackedScan(std::string_view trackingId);
     Status PauseTrackedScan(std::string_view trackingId);

@@ -27,7 +27,8 @@ struct ScanRunState {
     std::atomic<bool> keepRunning = true;
     /// Some run has left work undone for a stop. A resume takes the stop back, but not that.
     std::atomic<bool> wasCutShort = false;
-    Event scanEvent;  ///< Signalled unless the scan is paused. Offline rescans have none.
+    bool hasEnded = false;  ///< The final report is due. Under the tracking lock.
+    Event scanEvent;        ///< Signalled unless the scan is paused. Offline rescans have none.
 };
 
 struct ScanControl {
