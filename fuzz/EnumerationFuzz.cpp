@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 #include "standin/siblings/InterfaceOrganizer.h"
-#include "support/ScriptedSibling.h"
+#include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
 namespace {

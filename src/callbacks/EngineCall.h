@@ -3,7 +3,7 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/record/DetectionRecord.h"
-#include "platform/abi/KoraCallbacks.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/KoraCallbacks.h"
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraCallbacks.h"
+#include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/scan/ScanControl.h"
 
 namespace oxel {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/abi/AccessEvent.h"
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraAdvFileInfo.h"
-#include "platform/abi/ScanRequest.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
+#include "platform/abi/module/AccessEvent.h"
+#include "platform/abi/module/ScanRequest.h"
 
 namespace oxel {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "callbacks/KoraCallbackData.h"
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 
 namespace oxel {
 

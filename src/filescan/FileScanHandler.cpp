@@ -5,7 +5,7 @@
 #include "filescan/realtime/RealtimeFileScan.h"
 #include "platform/Log.h"
 #include "platform/ScopeExit.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/filters/PathServices.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/ReportSink.h"
+#include "platform/abi/services/ReportSink.h"
 
 namespace oxel {
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 
 namespace oxel {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 
 namespace oxel {
 

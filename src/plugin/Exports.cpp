@@ -4,7 +4,7 @@
 #include <new>
 
 #include "platform/Log.h"
-#include "platform/abi/PluginModule.h"
+#include "platform/abi/module/PluginModule.h"
 #include "plugin/ModuleInfo.h"
 #include "plugin/Registration.h"
 #include "plugin/Wiring.h"

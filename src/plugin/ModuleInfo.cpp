@@ -1,6 +1,6 @@
 #include "plugin/ModuleInfo.h"
 
-#include "platform/abi/PluginModule.h"
+#include "platform/abi/module/PluginModule.h"
 
 namespace oxel {
 

@@ -1,7 +1,7 @@
 // The scan manager's commands and events: each is unpacked here and passed to whoever does the work.
 #include "platform/Log.h"
-#include "platform/abi/EventProcessor.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
+#include "platform/abi/services/EventProcessor.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/filters/RealtimeFilters.h"
 #include "scanmanager/manual/ManualScan.h"

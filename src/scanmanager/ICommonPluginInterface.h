@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/abi/PluginModule.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/module/PluginModule.h"
 
 namespace oxel {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/WString.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/module/ScanManagerCommands.h"
 #include "scanmanager/CommandGate.h"
 #include "scanmanager/ICommonPluginInterface.h"
 #include "scanmanager/journal/JournalControl.h"

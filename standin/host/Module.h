@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/abi/PluginModule.h"
+#include "platform/abi/module/PluginModule.h"
 #include "standin/siblings/InterfaceOrganizer.h"
 
 namespace oxel::standin {

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/abi/ActionCode.h"
+#include "platform/abi/detection/ActionCode.h"
 
 namespace oxel::standin {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "standin/host/Target.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/FileNames.h"

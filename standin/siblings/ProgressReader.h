@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/abi/DataHandle.h"
-#include "platform/abi/ScanProgress.h"
+#include "platform/abi/module/ScanProgress.h"
 
 namespace oxel::standin {
 

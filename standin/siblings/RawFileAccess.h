@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "standin/siblings/Sibling.h"
 
 namespace oxel::standin {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/WString.h"
-#include "platform/abi/ActionCode.h"
-#include "platform/abi/ScanProgress.h"
+#include "platform/abi/detection/ActionCode.h"
+#include "platform/abi/module/ScanProgress.h"
 
 namespace oxel::standin {
 

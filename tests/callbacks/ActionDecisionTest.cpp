@@ -1,7 +1,7 @@
 // How a detection's action is chosen: the request, the engine's list of suggestions and the census.
 #include "CallbackFixture.h"
 #include "callbacks/action/DetectionNames.h"
-#include "platform/abi/Census.h"
+#include "platform/abi/services/Census.h"
 
 namespace oxel::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "CallbackFixture.h"
 
 #include "platform/FixedText.h"
-#include "platform/abi/ReportSink.h"
+#include "platform/abi/services/ReportSink.h"
 
 namespace oxel::test {
 

@@ -6,7 +6,7 @@
 
 #include "callbacks/OXEL_KoraProcessFileCallback.h"
 #include "callbacks/record/DetectionRecord.h"
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"

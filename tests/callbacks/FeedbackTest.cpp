@@ -10,8 +10,8 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
-#include "platform/abi/ActionManager.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/detection/ActionManager.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "standin/windows/Faults.h"

@@ -1,7 +1,7 @@
 // The callbacks for the scanned file itself: clean, failed and detected files, and what follows the engine's action.
 #include "CallbackFixture.h"
 #include "callbacks/archive/ArchiveLayerTable.h"
-#include "platform/abi/ScanFlows.h"
+#include "platform/abi/services/ScanFlows.h"
 
 namespace oxel::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
-#include "platform/abi/Census.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
+#include "platform/abi/services/Census.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {

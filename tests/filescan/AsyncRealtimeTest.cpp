@@ -3,10 +3,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/abi/Rampart.h"
+#include "platform/abi/engines/Rampart.h"
 #include "standin/windows/Clock.h"
-#include "support/DenyListLog.h"
 #include "support/ScanFixture.h"
+#include "support/siblings/DenyListLog.h"
 
 namespace oxel::test {
 namespace {

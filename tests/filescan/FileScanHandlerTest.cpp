@@ -2,8 +2,8 @@
 #include "filescan/FileScanHandler.h"
 
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
-#include "support/DenyListLog.h"
 #include "support/Fixture.h"
+#include "support/siblings/DenyListLog.h"
 
 namespace oxel::test {
 namespace {

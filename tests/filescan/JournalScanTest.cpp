@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"

@@ -1,9 +1,9 @@
 // What follows the engine's verdict on a file: rescans, retries, deferrals, the deny list and the action itself.
-#include "platform/abi/Rampart.h"
-#include "platform/abi/ScanFlows.h"
+#include "platform/abi/engines/Rampart.h"
+#include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/ScanManager.h"
-#include "support/DenyListLog.h"
 #include "support/ScanFixture.h"
+#include "support/siblings/DenyListLog.h"
 
 namespace oxel::test {
 namespace {

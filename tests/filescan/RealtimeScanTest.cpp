@@ -1,5 +1,5 @@
 // The scan of one real-time file: what the engine is asked, and what the requester is told.
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "standin/kit/Etw.h"
 #include "standin/kit/Metrics.h"
 #include "standin/windows/Drives.h"

@@ -4,7 +4,7 @@
 #include <future>
 
 #include "platform/ScopeExit.h"
-#include "platform/abi/MemoryScan.h"
+#include "platform/abi/detection/MemoryScan.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"

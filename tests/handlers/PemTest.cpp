@@ -1,4 +1,4 @@
-#include "platform/abi/Rampart.h"
+#include "platform/abi/engines/Rampart.h"
 #include "support/ModuleFixture.h"
 
 namespace oxel::test {

@@ -1,4 +1,4 @@
-#include "platform/abi/MemoryScan.h"
+#include "platform/abi/detection/MemoryScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "standin/kit/Metrics.h"
 #include "support/handlers/ProcessFixture.h"

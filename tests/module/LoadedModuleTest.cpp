@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/abi/PluginModule.h"
-#include "platform/abi/ReportSink.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/module/PluginModule.h"
+#include "platform/abi/module/ScanManagerCommands.h"
+#include "platform/abi/services/ReportSink.h"
 #include "standin/siblings/ProgressReader.h"
 #include "support/Fixture.h"
 #include "support/ScanTask.h"

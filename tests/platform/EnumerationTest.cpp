@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 #include "support/Fixture.h"
 

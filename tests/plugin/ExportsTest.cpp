@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/abi/CommandRegistry.h"
-#include "platform/abi/Qvdal.h"
+#include "platform/abi/services/CommandRegistry.h"
+#include "platform/abi/services/Qvdal.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/startup/CreateWorker.h"
 #include "standin/windows/Faults.h"

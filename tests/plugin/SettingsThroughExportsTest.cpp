@@ -1,5 +1,5 @@
 // The rules themselves are tested beside the settings; these tests follow the roads from the exports to them.
-#include "platform/abi/RealtimeFilter.h"
+#include "platform/abi/module/RealtimeFilter.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "standin/kit/Metrics.h"
 #include "support/ModuleFixture.h"

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "Scenario.h"
-#include "platform/abi/ReportSink.h"
+#include "platform/abi/services/ReportSink.h"
 #include "standin/windows/Handles.h"
 
 namespace oxel::test {

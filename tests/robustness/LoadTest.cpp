@@ -12,9 +12,9 @@
 #include <random>
 #include <thread>
 
-#include "platform/abi/RealtimeFilter.h"
-#include "platform/abi/ReportSink.h"
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/module/RealtimeFilter.h"
+#include "platform/abi/services/ReportSink.h"
+#include "platform/abi/services/TaskManager.h"
 #include "standin/siblings/ProgressReader.h"
 #include "standin/windows/Handles.h"
 #include "standin/windows/text/Unicode.h"

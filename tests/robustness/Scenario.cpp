@@ -1,6 +1,6 @@
 #include "Scenario.h"
 
-#include "platform/abi/Rampart.h"
+#include "platform/abi/engines/Rampart.h"
 #include "support/ChildProcess.h"
 #include "support/handlers/BootFixture.h"
 #include "support/handlers/CleanupFixture.h"

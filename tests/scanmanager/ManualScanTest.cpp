@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/settings/ScanOption.h"
 #include "standin/windows/Faults.h"

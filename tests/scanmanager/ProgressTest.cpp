@@ -4,7 +4,7 @@
 #include <future>
 #include <memory>
 
-#include "platform/abi/ReportSink.h"
+#include "platform/abi/services/ReportSink.h"
 #include "scanmanager/progress/ProgressPlan.h"
 #include "scanmanager/progress/ThreadProgressReport.h"
 #include "support/ModuleFixture.h"

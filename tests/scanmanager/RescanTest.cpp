@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/Skyq.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/services/Skyq.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/rescan/DeferScan.h"
 #include "standin/windows/Clock.h"

@@ -2,13 +2,13 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/abi/ActionManager.h"
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/detection/ActionManager.h"
+#include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
 #include "support/ModuleFixture.h"
-#include "support/ScriptedEnumeration.h"
 #include "support/TestFiles.h"
+#include "support/siblings/ScriptedEnumeration.h"
 
 namespace oxel::test {
 namespace {

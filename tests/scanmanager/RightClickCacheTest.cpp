@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/services/TaskManager.h"
 #include "scanmanager/rightclick/RClkScanCacheImp.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"

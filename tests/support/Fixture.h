@@ -10,9 +10,9 @@
 #include "standin/siblings/ConfigService.h"
 #include "support/LogCapture.h"
 #include "support/Printers.h"
-#include "support/ScriptedSibling.h"
 #include "support/TemporaryFolder.h"
-#include "support/TestOrganizer.h"
+#include "support/siblings/ScriptedSibling.h"
+#include "support/siblings/TestOrganizer.h"
 
 namespace oxel::test {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/abi/ReportSink.h"
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/services/ReportSink.h"
+#include "platform/abi/services/TaskManager.h"
 #include "scanmanager/ScanManager.h"
 #include "standin/siblings/ProgressReader.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/PluginModule.h"
-#include "platform/abi/ScanManagerCommands.h"
-#include "platform/abi/ScanProgress.h"
+#include "platform/abi/module/PluginModule.h"
+#include "platform/abi/module/ScanManagerCommands.h"
+#include "platform/abi/module/ScanProgress.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/scan/HandlerTable.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "support/Checkpoint.h"

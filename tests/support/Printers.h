@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "platform/abi/Flags.h"
-#include "support/TestOrganizer.h"
+#include "support/siblings/TestOrganizer.h"
 
 namespace oxel {
 

@@ -5,10 +5,10 @@
 
 #include "standin/siblings/RawFileAccess.h"
 #include "support/ModuleFixture.h"
-#include "support/ScriptedActionManager.h"
-#include "support/ScriptedEngine.h"
-#include "support/ScriptedEnumeration.h"
 #include "support/TestFiles.h"
+#include "support/siblings/ScriptedActionManager.h"
+#include "support/siblings/ScriptedEngine.h"
+#include "support/siblings/ScriptedEnumeration.h"
 
 namespace oxel::test {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 
 namespace oxel::test {
 

@@ -1,7 +1,7 @@
 #include "utility/kitCommon/backup/Backup.h"
 
 #include "platform/ScopedScanParameter.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/StateFolder.h"
 #include "support/Fixture.h"

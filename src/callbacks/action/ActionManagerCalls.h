@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 
 namespace oxel {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "callbacks/EngineCall.h"
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 
 namespace oxel {
 

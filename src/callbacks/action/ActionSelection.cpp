@@ -8,7 +8,7 @@
 #include "callbacks/record/Enrichment.h"
 #include "platform/FixedText.h"
 #include "platform/ScopeExit.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Text.h"
 

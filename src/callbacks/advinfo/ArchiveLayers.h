@@ -2,7 +2,7 @@
 #pragma once
 
 #include "callbacks/archive/ArchiveLayerTable.h"
-#include "platform/abi/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
 
 namespace oxel {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "callbacks/KoraCallbackData.h"
-#include "platform/abi/KoraCallbacks.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 
 namespace oxel {
 

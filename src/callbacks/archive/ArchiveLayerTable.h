@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/abi/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
 
 namespace oxel {
 

@@ -16,7 +16,7 @@
 #include "callbacks/report/ScanNotices.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 
 namespace oxel {
 namespace {

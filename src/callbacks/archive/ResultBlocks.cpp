@@ -4,8 +4,8 @@
 
 #include "callbacks/report/MessageBlocks.h"
 #include "platform/FixedText.h"
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "utility/kitCommon/Guid.h"
 
 namespace oxel {

@@ -1,8 +1,8 @@
 // Drops a detection whose pattern is meant for rare files of a certain age, when the file is not one of them.
 #pragma once
 
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 
 namespace oxel {
 

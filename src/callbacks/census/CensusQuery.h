@@ -1,9 +1,9 @@
 // Asks for a file's census, and for the thresholds that it is held against.
 #pragma once
 
-#include "platform/abi/Census.h"
-#include "platform/abi/KoraEngine.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/services/Census.h"
 
 namespace oxel {
 

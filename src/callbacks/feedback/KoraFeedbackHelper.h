@@ -7,7 +7,7 @@
 
 #include "callbacks/feedback/ByteBuffer.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/KoraCallbacks.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 
 namespace oxel {
 

@@ -8,7 +8,7 @@
 #include "callbacks/feedback/ProcessLookup.h"
 #include "callbacks/feedback/SendFeedback.h"
 #include "platform/Log.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "scanmanager/scan/ParamStartScan.h"
 

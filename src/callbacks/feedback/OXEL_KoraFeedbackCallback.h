@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 
 namespace oxel {
 

@@ -6,7 +6,7 @@
 
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/hash/FileHash.h"
 #include "utility/kitCommon/io/CLFAIoObject.h"

@@ -15,7 +15,7 @@
 #include "callbacks/report/ResourceReport.h"
 #include "callbacks/report/ScanNotices.h"
 #include "platform/Log.h"
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 
 namespace oxel {

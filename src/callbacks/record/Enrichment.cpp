@@ -10,7 +10,7 @@
 #include "callbacks/record/RecordTexts.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 #include "utility/kitCommon/FileTime.h"
 #include "utility/kitCommon/Text.h"
 #include "utility/kitCommon/io/CLFAIoObject.h"

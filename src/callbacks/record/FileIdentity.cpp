@@ -7,7 +7,7 @@
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "callbacks/sysinfo/SignerQuery.h"
 #include "platform/Log.h"
-#include "platform/abi/ScanData.h"
+#include "platform/abi/module/ScanData.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/hash/FileHash.h"
 #include "utility/kitCommon/io/CLFAIoHandleObject.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 
 namespace oxel {
 

@@ -7,7 +7,7 @@
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
 #include "platform/ScopedScanParameter.h"
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Path.h"
 #include "utility/kitCommon/system/DomainAccount.h"

@@ -1,8 +1,8 @@
 // Moves the texts that a detection record borrows into its message, so that they live as long as the record.
 #pragma once
 
-#include "platform/abi/KoraScanParameter.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 
 namespace oxel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/FixedText.h"
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 
 namespace oxel {
 

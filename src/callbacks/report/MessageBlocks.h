@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 

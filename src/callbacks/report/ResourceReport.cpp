@@ -10,7 +10,7 @@
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/ReportMessage.h"
-#include "platform/abi/DetectionMessage.h"
+#include "platform/abi/detection/DetectionMessage.h"
 #include "utility/kitCommon/Text.h"
 
 namespace oxel {

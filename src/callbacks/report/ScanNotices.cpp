@@ -5,8 +5,8 @@
 #include "callbacks/report/MessageBlocks.h"
 #include "platform/Log.h"
 #include "platform/ReportMessage.h"
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/ScanFlows.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "utility/kitCommon/Path.h"
 

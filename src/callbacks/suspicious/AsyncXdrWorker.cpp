@@ -10,8 +10,8 @@
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ActionManager.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/ActionManager.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 
 namespace oxel {
 namespace {

@@ -15,7 +15,7 @@
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 #include "utility/kitCommon/Text.h"
 
 namespace oxel {

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "callbacks/KoraCallbackData.h"
-#include "platform/abi/AccessEvent.h"
-#include "platform/abi/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
+#include "platform/abi/module/AccessEvent.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

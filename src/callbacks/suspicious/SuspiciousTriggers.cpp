@@ -13,7 +13,7 @@
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/FileTime.h"

@@ -1,8 +1,8 @@
 // What the siblings are asked about a suspicious file before it is reported.
 #pragma once
 
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
+#include "platform/abi/engines/KoraEngine.h"
 
 namespace oxel {
 

@@ -10,7 +10,7 @@
 
 #include "platform/PluginInterfaceClass.h"
 #include "platform/WString.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/WString.h"
-#include "platform/abi/ScanData.h"
+#include "platform/abi/module/ScanData.h"
 #include "platform/enumeration/EnumRecords.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/scan/ParamStartScan.h"

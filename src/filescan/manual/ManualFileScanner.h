@@ -9,7 +9,7 @@
 #include "filescan/manual/DrivePreparation.h"
 #include "filescan/road/FileScan.h"
 #include "platform/WString.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 
 namespace oxel {
 

@@ -6,7 +6,7 @@
 
 #include "filescan/road/FileScan.h"
 #include "platform/WString.h"
-#include "platform/abi/PeDif.h"
+#include "platform/abi/engines/PeDif.h"
 
 namespace oxel {
 

@@ -1,7 +1,7 @@
 // Lends an open file to the I/O plug-in.
 #pragma once
 
-#include "platform/abi/PeDif.h"
+#include "platform/abi/engines/PeDif.h"
 
 namespace oxel {
 

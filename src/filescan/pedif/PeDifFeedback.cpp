@@ -6,7 +6,7 @@
 
 #include "callbacks/action/ActionManagerCalls.h"
 #include "platform/Log.h"
-#include "platform/abi/PeDif.h"
+#include "platform/abi/engines/PeDif.h"
 #include "proto/pe_dif.pb.h"
 #include "scanmanager/ScanManager.h"
 #include "utility/kitCommon/Text.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

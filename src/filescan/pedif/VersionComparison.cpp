@@ -9,7 +9,7 @@
 #include "filescan/pedif/Stopwatch.h"
 #include "filescan/restore/KrbRestore.h"
 #include "platform/Log.h"
-#include "platform/abi/KrbEngine.h"
+#include "platform/abi/engines/KrbEngine.h"
 #include "utility/kitCommon/io/CLFAIoObject.h"
 
 namespace oxel {

@@ -5,7 +5,7 @@
 
 #include "filescan/pedif/PeDifFeedback.h"
 #include "filescan/road/FileScan.h"
-#include "platform/abi/PeDif.h"
+#include "platform/abi/engines/PeDif.h"
 
 namespace oxel {
 

@@ -6,7 +6,7 @@
 #include "filescan/road/DoFileScan.h"
 #include "platform/Log.h"
 #include "platform/ScopeExit.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/backup/Backup.h"
 

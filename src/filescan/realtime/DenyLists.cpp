@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "utility/kitCommon/Path.h"
 
 namespace oxel {

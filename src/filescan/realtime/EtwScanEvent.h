@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/abi/AccessEvent.h"
+#include "platform/abi/module/AccessEvent.h"
 
 namespace oxel {
 

@@ -3,8 +3,8 @@
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/ConfigKeys.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 namespace {

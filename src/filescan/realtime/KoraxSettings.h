@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "callbacks/KoraCallbackData.h"
-#include "platform/abi/AccessEvent.h"
+#include "platform/abi/module/AccessEvent.h"
 #include "scanmanager/scan/ScanHandler.h"
 
 namespace oxel {

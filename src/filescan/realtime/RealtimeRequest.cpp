@@ -1,7 +1,7 @@
 #include "filescan/realtime/RealtimeRequest.h"
 
 #include "platform/Log.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/ScanOption.h"
 

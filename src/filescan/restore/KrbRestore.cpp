@@ -8,8 +8,8 @@
 #include "filescan/PlainPath.h"
 #include "filescan/road/DoAction.h"
 #include "platform/Log.h"
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/KrbEngine.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/engines/KrbEngine.h"
 
 namespace oxel {
 

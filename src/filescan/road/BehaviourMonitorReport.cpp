@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/Rampart.h"
+#include "platform/abi/engines/Rampart.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Text.h"
 

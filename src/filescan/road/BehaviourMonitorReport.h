@@ -1,8 +1,8 @@
 // Tells the behaviour-monitoring engine of a real-time detection.
 #pragma once
 
-#include "platform/abi/KoraScanParameter.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 #include "scanmanager/scan/ScanControl.h"
 
 namespace oxel {

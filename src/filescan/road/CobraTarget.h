@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

@@ -1,7 +1,7 @@
 // Has the real-time scan flow come back later to a file that the engine could not open.
 #pragma once
 
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

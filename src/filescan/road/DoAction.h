@@ -2,8 +2,8 @@
 #pragma once
 
 #include "callbacks/KoraCallbackData.h"
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
+#include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

@@ -6,7 +6,7 @@
 
 #include "callbacks/action/ActionManagerCalls.h"
 #include "platform/Log.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Guid.h"

@@ -1,7 +1,7 @@
 #include "handlers/boot/SectorAccess.h"
 
 #include "platform/Log.h"
-#include "platform/abi/ScanData.h"
+#include "platform/abi/module/ScanData.h"
 #include "utility/kitCommon/Format.h"
 #include "utility/kitCommon/io/LfaOpen.h"
 

@@ -6,7 +6,7 @@
 
 #include "filescan/journal/FileByFrn.h"
 #include "platform/Log.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "utility/kitCommon/FileTime.h"
 #include "utility/kitCommon/volume/UsnJournal.h"
 

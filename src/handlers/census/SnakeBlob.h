@@ -8,7 +8,7 @@
 
 #include "platform/WString.h"
 #include "platform/abi/Digests.h"
-#include "platform/abi/PluginModule.h"
+#include "platform/abi/module/PluginModule.h"
 
 namespace google::protobuf {
 class MessageLite;

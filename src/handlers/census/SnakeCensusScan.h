@@ -2,9 +2,9 @@
 #pragma once
 
 #include "handlers/census/SnakeBlob.h"
-#include "platform/abi/Census.h"
-#include "platform/abi/KoraScanParameter.h"
-#include "platform/abi/ScanProgress.h"
+#include "platform/abi/detection/KoraScanParameter.h"
+#include "platform/abi/module/ScanProgress.h"
+#include "platform/abi/services/Census.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

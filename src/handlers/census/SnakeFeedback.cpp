@@ -11,8 +11,8 @@
 #include "handlers/census/SkyqPattern.h"
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/ActionManager.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/detection/ActionManager.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 namespace {

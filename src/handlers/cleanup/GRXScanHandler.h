@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/abi/RveEngine.h"
+#include "platform/abi/engines/RveEngine.h"
 #include "scanmanager/scan/ScanHandler.h"
 
 namespace oxel {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/WString.h"
-#include "platform/abi/RveEngine.h"
+#include "platform/abi/engines/RveEngine.h"
 
 namespace oxel {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "handlers/cleanup/GrxReportCollection.h"
-#include "platform/abi/KoraScanParameter.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

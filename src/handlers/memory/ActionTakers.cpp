@@ -10,7 +10,7 @@
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
 #include "platform/ScopedScanParameter.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 
 namespace oxel {
 namespace {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/thread/Thread.h"
 

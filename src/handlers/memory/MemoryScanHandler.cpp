@@ -13,7 +13,7 @@
 #include "handlers/common/ScopedTrace.h"
 #include "handlers/memory/ProcessList.h"
 #include "platform/Log.h"
-#include "platform/abi/MemoryScan.h"
+#include "platform/abi/detection/MemoryScan.h"
 #include "platform/enumeration/Enumeration.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/filters/CommonScanCache.h"

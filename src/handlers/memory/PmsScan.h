@@ -7,7 +7,7 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/record/DetectionRecord.h"
-#include "platform/abi/MemoryScan.h"
+#include "platform/abi/detection/MemoryScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/scan/ParamStartScan.h"
 

@@ -8,7 +8,7 @@
 
 #include "callbacks/sysinfo/ProcessQueries.h"
 #include "platform/Log.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 namespace {

@@ -9,7 +9,7 @@
 #include "handlers/common/ScanTracking.h"
 #include "handlers/memory/PmsScan.h"
 #include "platform/Log.h"
-#include "platform/abi/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
 #include "utility/kitCommon/Guid.h"
 
 namespace oxel {

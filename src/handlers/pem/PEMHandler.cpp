@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "platform/Log.h"
-#include "platform/abi/Rampart.h"
+#include "platform/abi/engines/Rampart.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/PeloEngine.h"
+#include "platform/abi/engines/PeloEngine.h"
 
 namespace oxel {
 

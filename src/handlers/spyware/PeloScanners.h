@@ -1,8 +1,8 @@
 // What the module knows of each of the spyware engine's scanners.
 #pragma once
 
-#include "platform/abi/KoraScanParameter.h"
-#include "platform/abi/PeloEngine.h"
+#include "platform/abi/detection/KoraScanParameter.h"
+#include "platform/abi/engines/PeloEngine.h"
 
 namespace oxel {
 

@@ -6,8 +6,8 @@
 
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/WString.h"
-#include "platform/abi/ConfigBatch.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/services/ConfigBatch.h"
 
 namespace oxel {
 

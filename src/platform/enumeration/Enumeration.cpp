@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 
 namespace oxel {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/CommonScanCache.h"
+#include "platform/abi/services/CommonScanCache.h"
 
 namespace oxel {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/filters/PathServices.h"
 
 namespace oxel {

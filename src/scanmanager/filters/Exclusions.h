@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/RealtimeFilter.h"
+#include "platform/abi/module/RealtimeFilter.h"
 #include "utility/kitCommon/Path.h"
 
 namespace oxel {

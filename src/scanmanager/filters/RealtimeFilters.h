@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "platform/abi/AccessEvent.h"
-#include "platform/abi/RealtimeFilter.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/module/AccessEvent.h"
+#include "platform/abi/module/RealtimeFilter.h"
 
 namespace oxel {
 

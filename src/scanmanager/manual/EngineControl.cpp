@@ -3,9 +3,9 @@
 #include <string>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/PeloEngine.h"
-#include "platform/abi/RveEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/engines/PeloEngine.h"
+#include "platform/abi/engines/RveEngine.h"
 
 namespace oxel {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "scanmanager/scan/ScanControl.h"
 
 namespace oxel {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/Log.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/module/ScanManagerCommands.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/throttle/ScanPriority.h"
 

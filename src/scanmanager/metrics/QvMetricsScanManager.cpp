@@ -8,7 +8,7 @@
 
 #include "platform/Log.h"
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/Metrics.h"
+#include "platform/abi/module/Metrics.h"
 
 namespace oxel {
 namespace {

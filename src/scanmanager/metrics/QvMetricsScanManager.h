@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/abi/ScanManagerCommands.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/module/ScanManagerCommands.h"
 #include "scanmanager/metrics/Metric.h"
 
 namespace oxel {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/abi/ScanProgress.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/ScanProgress.h"
+#include "platform/abi/module/TaskRecord.h"
 
 namespace oxel {
 

@@ -1,7 +1,7 @@
 // Shares a manual scan's progress out among its items before the scan begins.
 #pragma once
 
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 
 namespace oxel {

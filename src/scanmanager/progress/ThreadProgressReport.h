@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/abi/Organizer.h"
-#include "platform/abi/ScanProgress.h"
+#include "platform/abi/module/ScanProgress.h"
 #include "utility/kitCommon/thread/ThreadBase.h"
 
 namespace oxel {

@@ -5,7 +5,7 @@
 
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/SuspiciousObject.h"
+#include "platform/abi/detection/SuspiciousObject.h"
 
 namespace oxel {
 namespace {

@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "platform/Log.h"
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/services/ConfigKeys.h"
+#include "platform/abi/services/TaskManager.h"
 #include "platform/config/ConfigHelper.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"

@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ScanFlows.h"
+#include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 
 namespace oxel {

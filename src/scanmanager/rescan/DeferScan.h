@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/abi/Organizer.h"
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 
 namespace oxel {
 

@@ -1,7 +1,7 @@
 #include "scanmanager/rescan/RescanTask.h"
 
 #include "platform/RequestHeaderMessage.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 
 namespace oxel {
 namespace {

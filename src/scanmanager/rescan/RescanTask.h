@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/scan/ParamStartScan.h"
 
 namespace oxel {

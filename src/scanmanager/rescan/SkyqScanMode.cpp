@@ -3,7 +3,7 @@
 #include "platform/Log.h"
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/module/ScanManagerCommands.h"
 
 namespace oxel {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "platform/abi/Organizer.h"
-#include "platform/abi/Skyq.h"
+#include "platform/abi/services/Skyq.h"
 
 namespace oxel {
 

@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Path.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "platform/Log.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "platform/enumeration/Enumeration.h"
 #include "scanmanager/rescuedisk/QuarantineReport.h"

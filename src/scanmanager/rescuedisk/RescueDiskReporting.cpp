@@ -10,8 +10,8 @@
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
 #include "platform/ScopedScanParameter.h"
-#include "platform/abi/ActionManager.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/detection/ActionManager.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {

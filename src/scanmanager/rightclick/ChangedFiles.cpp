@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/Log.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/filters/PathServices.h"
 #include "scanmanager/rightclick/RClkScanCacheImp.h"
 #include "utility/kitCommon/Path.h"

@@ -6,10 +6,10 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/EventProcessor.h"
-#include "platform/abi/ScanManagerCommands.h"
-#include "platform/abi/TaskManager.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/ScanManagerCommands.h"
+#include "platform/abi/module/TaskRecord.h"
+#include "platform/abi/services/EventProcessor.h"
+#include "platform/abi/services/TaskManager.h"
 #include "scanmanager/startup/ModuleAddress.h"
 
 namespace oxel {

@@ -7,8 +7,8 @@
 #include <tuple>
 
 #include "platform/Log.h"
-#include "platform/abi/ScanRequest.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/ScanRequest.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/rightclick/RClkRegistration.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/PathVariables.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/abi/ScanData.h"
+#include "platform/abi/module/ScanData.h"
 #include "scanmanager/scan/ScanHandler.h"
 
 namespace oxel {

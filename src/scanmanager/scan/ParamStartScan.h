@@ -8,7 +8,7 @@
 
 #include "platform/PluginInterfaceClass.h"
 #include "platform/WString.h"
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "scanmanager/scan/ScanControl.h"
 
 namespace oxel {

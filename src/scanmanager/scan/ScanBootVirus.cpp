@@ -3,9 +3,9 @@
 #include "platform/FixedText.h"
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ScanData.h"
-#include "platform/abi/ScanFlows.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/ScanData.h"
+#include "platform/abi/module/TaskRecord.h"
+#include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/ScanOption.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/thread/Event.h"
 

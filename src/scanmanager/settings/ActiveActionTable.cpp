@@ -5,7 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "utility/kitCommon/Text.h"
 

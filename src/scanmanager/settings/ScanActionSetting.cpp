@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "platform/Log.h"
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/settings/ActiveActionTable.h"

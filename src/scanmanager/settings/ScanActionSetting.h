@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "platform/abi/ActionCode.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/ActionCode.h"
 
 namespace oxel {
 

@@ -4,8 +4,8 @@
 
 #include "platform/FixedText.h"
 #include "platform/Log.h"
-#include "platform/abi/EventProcessor.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
+#include "platform/abi/services/EventProcessor.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/keys/ScanOptionKeys.h"

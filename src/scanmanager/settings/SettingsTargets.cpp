@@ -4,7 +4,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/EventProcessor.h"
+#include "platform/abi/services/EventProcessor.h"
 #include "scanmanager/scan/ScanHandler.h"
 
 namespace oxel {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/abi/ConfigKeys.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/services/ConfigKeys.h"
 
 namespace oxel {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/CommandRegistry.h"
-#include "platform/abi/PluginModule.h"
+#include "platform/abi/module/PluginModule.h"
+#include "platform/abi/services/CommandRegistry.h"
 
 namespace oxel {
 

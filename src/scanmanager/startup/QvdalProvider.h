@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/Qvdal.h"
+#include "platform/abi/services/Qvdal.h"
 
 namespace oxel {
 

@@ -1,7 +1,7 @@
 #include "scanmanager/throttle/CSmartSleepHelper.h"
 
 #include "platform/Log.h"
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 
 namespace oxel {
 namespace {

@@ -4,7 +4,7 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "standin/host/Options.h"
 
 namespace oxel::standin {

@@ -6,8 +6,8 @@
 
 #include "platform/FixedText.h"
 #include "platform/OXEL_DataHandleWrapper.h"
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "standin/siblings/action/Disposal.h"
 #include "standin/siblings/processes/ProcessTable.h"
 #include "standin/windows/Drives.h"

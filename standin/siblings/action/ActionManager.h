@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 #include "standin/siblings/ScanListener.h"
 #include "standin/siblings/Sibling.h"
 #include "standin/siblings/engine/InfectedFiles.h"

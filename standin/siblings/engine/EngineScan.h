@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/WString.h"
-#include "platform/abi/KoraAdvFileInfo.h"
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/ScanRequestHeader.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 #include "standin/siblings/engine/ContentScan.h"
 
 namespace oxel::standin {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/services/Enumeration.h"
 #include "standin/siblings/ScanListener.h"
 
 namespace oxel::standin {

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "platform/abi/Enumeration.h"
+#include "platform/abi/services/Enumeration.h"
 #include "standin/siblings/ScanListener.h"
 #include "standin/siblings/processes/ProcessTable.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/module/ScanManagerCommands.h"
 
 namespace oxel::standin {
 namespace {

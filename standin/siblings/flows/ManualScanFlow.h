@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "standin/siblings/Sibling.h"
 
 namespace oxel::standin {

@@ -1,9 +1,9 @@
 #include "standin/siblings/flows/RealtimeFlow.h"
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/KoraEngine.h"
-#include "platform/abi/ScanFlows.h"
-#include "platform/abi/ScanManagerCommands.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/module/ScanManagerCommands.h"
+#include "platform/abi/services/ScanFlows.h"
 
 namespace oxel::standin {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/WString.h"
-#include "platform/abi/ScanRequest.h"
+#include "platform/abi/module/ScanRequest.h"
 #include "standin/siblings/Sibling.h"
 
 namespace oxel::standin {

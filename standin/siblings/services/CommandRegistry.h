@@ -1,7 +1,7 @@
 // The command registry: routes the front end's commands to the module that registered them.
 #pragma once
 
-#include "platform/abi/CommandRegistry.h"
+#include "platform/abi/services/CommandRegistry.h"
 #include "standin/siblings/Sibling.h"
 #include "standin/siblings/services/Subscriptions.h"
 

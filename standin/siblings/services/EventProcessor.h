@@ -1,7 +1,7 @@
 // The event processor: hands each event to those who registered for it, on the sender's thread.
 #pragma once
 
-#include "platform/abi/EventProcessor.h"
+#include "platform/abi/services/EventProcessor.h"
 #include "standin/siblings/Sibling.h"
 #include "standin/siblings/services/Subscriptions.h"
 

@@ -1,7 +1,7 @@
 #include "standin/siblings/services/ReportSink.h"
 
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/ReportSink.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/services/ReportSink.h"
 #include "standin/siblings/ProgressReader.h"
 #include "standin/siblings/engine/Fault.h"
 

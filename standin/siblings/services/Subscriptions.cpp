@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/CommandRegistry.h"
+#include "platform/abi/services/CommandRegistry.h"
 
 namespace oxel::standin {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/processes/ProcessTable.h"
 #include "standin/windows/files/HostPath.h"

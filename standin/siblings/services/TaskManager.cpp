@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/CommandRegistry.h"
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/services/CommandRegistry.h"
+#include "platform/abi/services/TaskManager.h"
 
 namespace oxel::standin {
 

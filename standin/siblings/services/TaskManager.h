@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "standin/siblings/Sibling.h"
 #include "standin/siblings/services/Subscriptions.h"
 

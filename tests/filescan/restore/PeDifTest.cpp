@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "RestoreFixture.h"
-#include "platform/abi/PeDif.h"
+#include "platform/abi/engines/PeDif.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 

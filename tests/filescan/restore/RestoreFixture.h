@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/abi/KrbEngine.h"
+#include "platform/abi/engines/KrbEngine.h"
 #include "standin/windows/text/Unicode.h"
 #include "support/ScanFixture.h"
 

@@ -1,7 +1,7 @@
 #include "scanmanager/settings/ScanActionSetting.h"
 
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "support/Fixture.h"
 

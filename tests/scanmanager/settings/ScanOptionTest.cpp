@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "SettingsFixture.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/scan/ScanBootVirus.h"
 #include "standin/windows/Drives.h"
 

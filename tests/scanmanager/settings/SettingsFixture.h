@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/EventProcessor.h"
+#include "platform/abi/services/ConfigKeys.h"
+#include "platform/abi/services/EventProcessor.h"
 #include "scanmanager/scan/ScanHandler.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/ScanOptionConfig.h"

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "standin/siblings/engine/ProcessMemory.h"
 #include "standin/siblings/services/SystemInformation.h"
 #include "standin/windows/Drives.h"

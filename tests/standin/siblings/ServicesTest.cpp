@@ -1,5 +1,5 @@
-#include "platform/abi/CommandRegistry.h"
-#include "platform/abi/TaskManager.h"
+#include "platform/abi/services/CommandRegistry.h"
+#include "platform/abi/services/TaskManager.h"
 #include "standin/siblings/services/EventProcessor.h"
 #include "standin/siblings/services/TaskManager.h"
 #include "support/Fixture.h"

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "platform/abi/Census.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/services/Census.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "platform/enumeration/WideJson.h"
 #include "support/ScanFixture.h"
 

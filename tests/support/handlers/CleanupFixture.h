@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/abi/RveEngine.h"
+#include "platform/abi/engines/RveEngine.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "callbacks/record/DetectionRecord.h"
-#include "platform/abi/MemoryScan.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/detection/MemoryScan.h"
+#include "platform/abi/services/SystemInfo.h"
 #include "platform/enumeration/WideJson.h"
 #include "support/ScanFixture.h"
 

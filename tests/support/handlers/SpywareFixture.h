@@ -1,7 +1,7 @@
 // The module with a spyware engine, whose events a test sends.
 #pragma once
 
-#include "platform/abi/PeloEngine.h"
+#include "platform/abi/engines/PeloEngine.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "platform/abi/ConfigKeys.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 
 namespace oxel {

@@ -4,9 +4,9 @@
 
 #include "platform/Log.h"
 #include "platform/ScopedScanParameter.h"
-#include "platform/abi/ConfigKeys.h"
-#include "platform/abi/DetectionMessage.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/detection/DetectionMessage.h"
+#include "platform/abi/module/TaskRecord.h"
+#include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "utility/kitCommon/PathVariables.h"
 #include "utility/kitCommon/ScopedHandle.h"

@@ -1,7 +1,7 @@
 // The back end for a file that is being restored: the raw file access reads its backup data. It has no handle.
 #pragma once
 
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "utility/kitCommon/io/OxelIo.h"
 
 namespace oxel {

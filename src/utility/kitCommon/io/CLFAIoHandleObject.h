@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/PluginInterfaceClass.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "utility/kitCommon/io/OxelIo.h"
 
 namespace oxel {

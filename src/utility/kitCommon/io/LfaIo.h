@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "utility/kitCommon/io/OxelIo.h"
 
 namespace oxel {

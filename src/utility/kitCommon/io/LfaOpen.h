@@ -3,7 +3,7 @@
 
 #include "platform/PluginInterfaceClass.h"
 #include "platform/WString.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "utility/kitCommon/io/OpenLockFile.h"
 
 namespace oxel {

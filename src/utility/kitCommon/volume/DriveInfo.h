@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 
 namespace oxel {
 

@@ -9,9 +9,9 @@
 #include "platform/FixedText.h"
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/abi/DataHandle.h"
-#include "platform/abi/EventProcessor.h"
 #include "platform/abi/Organizer.h"
 #include "platform/abi/ScanRequestHeader.h"
+#include "platform/abi/services/EventProcessor.h"
 
 namespace oxel {
 

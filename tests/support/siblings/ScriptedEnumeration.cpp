@@ -1,4 +1,4 @@
-#include "support/ScriptedEnumeration.h"
+#include "support/siblings/ScriptedEnumeration.h"
 
 #include <map>
 

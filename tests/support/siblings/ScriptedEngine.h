@@ -12,10 +12,10 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "platform/WString.h"
-#include "platform/abi/KoraAdvFileInfo.h"
-#include "platform/abi/KoraCallbacks.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraCallbacks.h"
 #include "standin/kit/AccessControl.h"
-#include "support/ScriptedSibling.h"
+#include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/abi/ConfigBatch.h"
+#include "platform/abi/services/ConfigBatch.h"
 
 // The two lists are the only place where a key is spelt out; the constants and the look-up table are made from them.
 

@@ -1,4 +1,4 @@
-#include "support/ScriptedEngine.h"
+#include "support/siblings/ScriptedEngine.h"
 
 #include <gtest/gtest.h>
 

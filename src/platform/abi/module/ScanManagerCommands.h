@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "platform/FixedText.h"
-#include "platform/abi/AccessEvent.h"
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Organizer.h"
 #include "platform/abi/ScanRequestHeader.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/module/AccessEvent.h"
 
 namespace oxel {
 

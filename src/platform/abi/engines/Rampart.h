@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/abi/AccessEvent.h"
 #include "platform/abi/Digests.h"
-#include "platform/abi/EventProcessor.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/module/AccessEvent.h"
+#include "platform/abi/services/EventProcessor.h"
 
 namespace oxel {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/abi/KoraScanParameter.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 
 namespace oxel {
 

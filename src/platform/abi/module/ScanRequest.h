@@ -6,8 +6,8 @@
 #include <span>
 
 #include "platform/abi/Flags.h"
-#include "platform/abi/ScanData.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/ScanData.h"
+#include "platform/abi/module/TaskRecord.h"
 
 namespace oxel {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraScanParameter.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/KoraScanParameter.h"
 
 namespace oxel {
 

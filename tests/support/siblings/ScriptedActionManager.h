@@ -7,9 +7,9 @@
 
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/WString.h"
-#include "platform/abi/ActionManager.h"
+#include "platform/abi/detection/ActionManager.h"
 #include "standin/kit/AccessControl.h"
-#include "support/ScriptedSibling.h"
+#include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
 

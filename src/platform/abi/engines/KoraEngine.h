@@ -10,10 +10,10 @@
 
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Flags.h"
-#include "platform/abi/Lfa.h"
 #include "platform/abi/Organizer.h"
-#include "platform/abi/ScanRequest.h"
 #include "platform/abi/Status.h"
+#include "platform/abi/module/ScanRequest.h"
+#include "platform/abi/services/Lfa.h"
 
 namespace oxel {
 

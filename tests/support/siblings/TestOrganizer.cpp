@@ -1,4 +1,4 @@
-#include "support/TestOrganizer.h"
+#include "support/siblings/TestOrganizer.h"
 
 namespace oxel::test {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/engines/KoraEngine.h"
 
 namespace oxel {
 

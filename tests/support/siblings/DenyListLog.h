@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/Lfa.h"
+#include "platform/abi/services/Lfa.h"
 #include "standin/windows/text/Unicode.h"
-#include "support/ScriptedSibling.h"
+#include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
 

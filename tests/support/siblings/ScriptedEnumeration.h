@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/WString.h"
-#include "platform/abi/Enumeration.h"
-#include "support/ScriptedSibling.h"
+#include "platform/abi/services/Enumeration.h"
+#include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
 

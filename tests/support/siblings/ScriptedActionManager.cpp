@@ -1,9 +1,9 @@
-#include "support/ScriptedActionManager.h"
+#include "support/siblings/ScriptedActionManager.h"
 
 #include <span>
 
 #include "platform/FixedText.h"
-#include "platform/abi/TaskRecord.h"
+#include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/filters/PathServices.h"
 
 namespace oxel::test {

@@ -1,4 +1,4 @@
-#include "support/ScriptedSibling.h"
+#include "support/siblings/ScriptedSibling.h"
 
 #include <mutex>
 

@@ -14,11 +14,11 @@
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraAdvFileInfo.h"
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/Organizer.h"
 #include "platform/abi/ScanRequestHeader.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/engines/KoraAdvFileInfo.h"
+#include "platform/abi/engines/KoraCallbacks.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/abi/FileAccessFlags.h"
+#include "platform/abi/module/FileAccessFlags.h"
 
 namespace oxel {
 

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/abi/AccessEvent.h"
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Flags.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/module/AccessEvent.h"
 
 namespace oxel {
 

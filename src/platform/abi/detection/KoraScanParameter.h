@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/abi/AccessEvent.h"
-#include "platform/abi/ActionCode.h"
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraCallbacks.h"
 #include "platform/abi/Status.h"
-#include "platform/abi/SystemInfo.h"
+#include "platform/abi/detection/ActionCode.h"
+#include "platform/abi/engines/KoraCallbacks.h"
+#include "platform/abi/module/AccessEvent.h"
+#include "platform/abi/services/SystemInfo.h"
 
 namespace oxel {
 

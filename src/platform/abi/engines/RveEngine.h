@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/abi/ActionCode.h"
 #include "platform/abi/Organizer.h"
+#include "platform/abi/detection/ActionCode.h"
 
 namespace oxel {
 

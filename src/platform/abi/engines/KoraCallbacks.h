@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/abi/ActionCode.h"
 #include "platform/abi/DataHandle.h"
 #include "platform/abi/Digests.h"
 #include "platform/abi/Flags.h"
-#include "platform/abi/KoraEngine.h"
+#include "platform/abi/detection/ActionCode.h"
+#include "platform/abi/engines/KoraEngine.h"
 
 namespace oxel {
 
