@@ -89,8 +89,8 @@ Status CASIORealtimeFileScanHandler::Act() {
     const bool needsRequester = NeedsRequester(m_scan, m_request.Access());
 
     // The requester may not create files in the backup folder, so a place for the copy is made before acting as it.
-    WString backupPath = AssignBackupPath(needsRequester, m_organizer, record);
-    const ScopeExit finishBackup([&] { DeleteOrMoveBackupFile(std::move(backupPath)); });
+    const WString backupPath = AssignBackupPath(needsRequester, m_organizer, record);
+    const ScopeExit finishBackup([&] { DeleteOrMoveBackupFile(backupPath); });
 
     const std::optional<Requester> requester =
         needsRequester ? KnownRequester(record.nSubjectThreadId, record.nSubjectProcessId) : std::nullopt;
