@@ -140,9 +140,15 @@ TEST_P(FaultSweep, NoFaultOfASiblingLeaksOrLetsTheThreatPassAsClean) {
     for (std::size_t index = 0; index < calls.size(); ++index) {
         const std::size_t occurrence = std::ranges::count(calls.first(index + 1), calls[index]);
         SCOPED_TRACE("occurrence " + std::to_string(occurrence));
-        const Outcome outcome = Try({.failing = calls[index], .occurrence = occurrence});
-        // How many progress reports go out depends on how the threads run.
-        EXPECT_TRUE(outcome.failedCall || calls[index].sibling == ID_INTERFACE_REPORT) << PrintToString(calls[index]);
+        // How many progress reports go out, and how many workers of a pool open an engine context, depends on how
+        // the threads run: a fault that found no such call is tried again a few times before it counts as missed.
+        const bool mayBeMissed = calls[index].sibling == ID_INTERFACE_REPORT;
+        const int attempts = mayBeMissed ? 1 : 5;
+        bool hit = false;
+        for (int attempt = 0; attempt < attempts && !hit; ++attempt) {
+            hit = Try({.failing = calls[index], .occurrence = occurrence}).failedCall.has_value();
+        }
+        EXPECT_TRUE(hit || mayBeMissed) << PrintToString(calls[index]);
     }
     for (const InterfaceId sibling : SiblingsOf(faultless)) {
         for (const bool afterStart : {false, true}) {
