@@ -32,6 +32,7 @@ struct ScanRequestHeader {
 static_assert(sizeof(ScanRequestHeader) == 916);
 static_assert(offsetof(ScanRequestHeader, IdentityGuidA) == 40 && offsetof(ScanRequestHeader, IdentityGuidB) == 77);
 static_assert(offsetof(ScanRequestHeader, IdentityName) == 116 && offsetof(ScanRequestHeader, IdentityValue) == 372);
-static_assert(offsetof(ScanRequestHeader, IdentityWord1) == 376 && offsetof(ScanRequestHeader, reserved) == 388);
+static_assert(offsetof(ScanRequestHeader, IdentityWord1) == 376 && offsetof(ScanRequestHeader, IdentityWord2) == 380);
+static_assert(offsetof(ScanRequestHeader, IdentityWord3) == 384 && offsetof(ScanRequestHeader, reserved) == 388);
 
 }  // namespace oxel

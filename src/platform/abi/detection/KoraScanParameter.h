@@ -250,5 +250,10 @@ static_assert(sizeof(KoraScanParameter) == 5912 && offsetof(KoraScanParameter, f
               offsetof(KoraScanParameter, detectionLevel) == 5840 &&
               offsetof(KoraScanParameter, correlationId) == 5848 && offsetof(KoraScanParameter, xdrContext) == 5888 &&
               offsetof(KoraScanParameter, ullFileModificationTimeInMS) == 5896);
+static_assert(offsetof(KoraScanParameter, threat.wszName) == 32 && offsetof(KoraScanParameter, resource.nType) == 304 &&
+              offsetof(KoraScanParameter, result.callbackId) == 5612 &&
+              offsetof(KoraScanParameter, result.nPreviousAction) == 5616 &&
+              offsetof(KoraScanParameter, result.nActionResult) == 5628 &&
+              offsetof(KoraScanParameter, result.nSuggestedAction) == 5632);
 
 }  // namespace oxel

@@ -89,7 +89,8 @@ struct TaskRecord {
     bool IsScanOfItsOwn() const { return !IsRescan() && !HasOfflineRescanId(); }
 };
 static_assert(sizeof(TaskRecord) == 1296);
-static_assert(offsetof(TaskRecord, command) == 920 && offsetof(TaskRecord, group) == 924);
+static_assert(offsetof(TaskRecord, reserved0) == 916 && offsetof(TaskRecord, command) == 920);
+static_assert(offsetof(TaskRecord, group) == 924 && offsetof(TaskRecord, priority) == 926);
 static_assert(offsetof(TaskRecord, trackingId) == 928 && offsetof(TaskRecord, message) == 968);
 static_assert(offsetof(TaskRecord, event) == 1008 && offsetof(TaskRecord, event.report) == 1040);
 static_assert(offsetof(TaskRecord, event.pOxel_Raw_Event) == 1056 && offsetof(TaskRecord, event.rawEventSize) == 1064);

@@ -18,6 +18,7 @@ struct EnumCallbackSlot {
     void* context = nullptr;
     uint64_t reserved = 0;
 };
-static_assert(sizeof(EnumCallbackSlot) == 24 && offsetof(EnumCallbackSlot, context) == 8);
+static_assert(sizeof(EnumCallbackSlot) == 24 && offsetof(EnumCallbackSlot, context) == 8 &&
+              offsetof(EnumCallbackSlot, reserved) == 16);
 
 }  // namespace oxel

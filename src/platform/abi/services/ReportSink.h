@@ -32,7 +32,8 @@ struct ReportRecord {
     std::uint32_t reserved = 0;
     DataHandle data;  ///< A copy that lives for the call.
 };
-static_assert(sizeof(ReportRecord) == 32 && offsetof(ReportRecord, data) == 16);
+static_assert(sizeof(ReportRecord) == 32 && offsetof(ReportRecord, reportId) == 4 && offsetof(ReportRecord, tag) == 8 &&
+              offsetof(ReportRecord, reserved) == 12 && offsetof(ReportRecord, data) == 16);
 
 struct ReportRequest {
     const void* context = nullptr;  ///< The sender's, passed through.
