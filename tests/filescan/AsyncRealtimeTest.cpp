@@ -98,6 +98,7 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     std::thread([&] {
         const auto [share, sid, address] = client;
         const auto task = std::make_unique<ScanTask>(ScanTask::RealtimeFile(MARKED_FILE));
+        task->task.message.PutString(MSG_ID_REQUEST_ID, "request 7");
         task->access.deviceType = DeviceType::Network;
         task->access.ulDesiredAccess = FILE_EXECUTE;
         task->report = {.eventClass = EventClass::FileAccess,
@@ -121,6 +122,8 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     const SeenAction action = ActionManager().Actions().At(0);
     EXPECT_EQ(action.path, MARKED_FILE);
     EXPECT_EQ(action.contextId, "00000002-0001-0000-0000-000000000001");
+    EXPECT_EQ(action.trackingId, "00000002-0001-0000-0000-000000000001");
+    EXPECT_EQ(action.requestId, "request 7");
     const WString reservedBackup(action.message.WStringOrEmpty(7));
     EXPECT_TRUE(reservedBackup.starts_with(TEXT("C:\\backup\\")));
     EXPECT_EQ(GetFileAttributesW(reservedBackup.c_str()), INVALID_FILE_ATTRIBUTES) << "It stayed empty.";

@@ -49,7 +49,7 @@ DetachedRequest::DetachedRequest(PluginInterfaceOrganizer* organizer, const Para
               .restoreEngine = &m_restoreEngine,
               .korax = &m_noKorax,
               .skyqFailedPaths = &m_skyqFailedPaths} {
-    SetFieldText(m_task.header.ContextId, REALTIME_TRACKING_ID);
+    CopyTask(request.Task());
     const PlatformEvent& event = request.Task().event;
     CopyAccess(*event.pOxel_Raw_Event);
     if (event.report != nullptr) {
@@ -64,6 +64,22 @@ DetachedRequest::DetachedRequest(PluginInterfaceOrganizer* organizer, const Para
 
 bool DetachedRequest::HasSiblings() const {
     return m_engine.IsAcquired() && m_actionManager.IsAcquired() && m_lfa.IsAcquired() && m_restoreEngine.IsAcquired();
+}
+
+/// The request's own part goes along, as the records that the job sends name the request by it. The message is a copy
+/// of its own: the sender may change or reuse its message once it has had its answer.
+void DetachedRequest::CopyTask(const TaskRecord& task) {
+    m_task.header = task.header;
+    SetFieldText(m_task.header.ContextId, REALTIME_TRACKING_ID);
+    m_task.command = task.command;
+    m_task.group = task.group;
+    m_task.priority = task.priority;
+    SetFieldText(m_task.trackingId, task.TrackingId());
+    m_task.message = task.message.Duplicate();
+    m_task.event.eventId = task.event.eventId;
+    m_task.event.rawEventSize = task.event.rawEventSize;
+    m_task.dueTime = task.dueTime;
+    m_task.raisedByModule = task.raisedByModule;
 }
 
 void DetachedRequest::CopyAccess(const RawEvent& access) {

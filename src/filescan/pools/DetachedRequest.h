@@ -10,7 +10,7 @@
 
 namespace oxel {
 
-/// Its records point at each other, so it stays where it was made. Its task is a new one, of the real-time context.
+/// Its records point at each other, so it stays where it was made. Its task is a copy, of the real-time context.
 class DetachedRequest {
 public:
     /// `request` has a raw event.
@@ -23,6 +23,7 @@ public:
     [[nodiscard]] bool HasSiblings() const;
 
 private:
+    void CopyTask(const TaskRecord& task);
     void CopyAccess(const RawEvent& access);
     void CopyReport(const EventReport& report);
     void CopyItem(const ScanData& item);

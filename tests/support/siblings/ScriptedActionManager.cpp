@@ -35,6 +35,7 @@ void ScriptedActionManager::TakeAction(const TaskRecord* task, KoraScanParameter
                    .action = action,
                    .contextId = std::string(task != nullptr ? task->ContextId() : ""),
                    .trackingId = std::string(task != nullptr ? task->TrackingId() : ""),
+                   .requestId = std::string(task != nullptr ? task->message.StringOrEmpty(MSG_ID_REQUEST_ID) : ""),
                    .record = record,
                    .message = OXEL_DataHandleWrapper(record.message).Duplicate(),
                    .as = standin::ImpersonatedRequester(),

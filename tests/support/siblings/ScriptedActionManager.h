@@ -21,6 +21,7 @@ struct SeenAction {
     ActionCode action = ActionCode::Pass;  ///< The suggested one, which is to be taken.
     std::string contextId;
     std::string trackingId;
+    std::string requestId;           ///< From the request's message.
     KoraScanParameter record;        ///< Its pointers and its message are gone.
     OXEL_DataHandleWrapper message;  ///< A copy of the record's.
     std::optional<standin::Requester> as;
