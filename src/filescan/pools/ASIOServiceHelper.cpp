@@ -120,6 +120,7 @@ Status CASIOServiceHelper::Init(int priority) {
         LOG_ERROR << "create event fail. err:" << GetLastError();
         std::ignore = Stop();
         m_idle = {};
+        m_slotFree = {};
         return OXEL_ERR_INIT_FAILED;
     }
     return OXEL_SUCCESS;
