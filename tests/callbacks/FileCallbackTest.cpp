@@ -1,6 +1,8 @@
 // The callbacks for the scanned file itself: clean, failed and detected files, and what follows the engine's action.
 #include "CallbackFixture.h"
 #include "callbacks/archive/ArchiveLayerTable.h"
+#include "callbacks/report/ResourceReport.h"
+#include "platform/FixedText.h"
 #include "platform/abi/services/ScanFlows.h"
 
 namespace oxel::test {
@@ -122,6 +124,24 @@ TEST_F(FileCallbackTest, ReportsThatFailedToGoAreSentByTheNextCallback) {
     Call(1, 0);
     Call(1, 0);
     EXPECT_EQ(Script(ID_INTERFACE_REPORT).Count(14097), 2U);
+}
+
+TEST_F(FileCallbackTest, ReportThatClaimsMoreSignersThanFitIsReadToTheTenth) {
+    OXEL_DataHandleWrapper report(0x10028);
+    report.PutUInt32(17, 12);
+    for (const WCHAR name : WStringView(TEXT("abcdefghijkl"))) {
+        OXEL_DataHandleWrapper signer(0x1A0006);
+        signer.PutWString(133789, WString(1, name));
+        signer.PutInt32(0x1A0007, 1);
+        report.PutData(signer);
+    }
+    report.PutUInt32(18, 77);
+
+    ResourceBlock block;
+    ResourceReport::GetFromMessage(report, block);
+    EXPECT_EQ(FieldText(block.signers[0].name), TEXT("a"));
+    EXPECT_EQ(FieldText(block.signers[9].name), TEXT("j"));
+    EXPECT_EQ(block.nObjectProcessId, 77U);
 }
 
 TEST_F(FileCallbackTest, ProtectedAttachmentShowsInTheReport) {
