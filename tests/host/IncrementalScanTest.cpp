@@ -61,6 +61,33 @@ TEST_F(HostIncrementalScan, ScansWhatWasWrittenAddedOrMovedInAndWhatIsStillInfec
     EXPECT_EQ(Scan(), "0 | 0 | 0");
 }
 
+TEST_F(HostIncrementalScan, ANewProcessScansOnlyTheTenChangedFilesOfTwentyThousand) {
+    const auto name = [](int index) { return std::to_string(index % 100) + "/" + std::to_string(index); };
+    for (int index = 0; index < 20'000; ++index) {
+        Write("many/" + name(index), "clean");
+    }
+    Write("away/a", "clean");
+    Write("away/b", "clean");
+    const Strings command = Command({}, "many");
+    ASSERT_EQ(Run(command).Summary(), "20000 | 0 | 0");
+
+    for (const int index : {10, 200, 3'000, 19'999}) {
+        Write("many/" + name(index), "written");
+    }
+    Write("many/" + name(5'555), MARKER);
+    for (const char* added : {"new/1", "new/2", "55/new"}) {
+        Write(std::string("many/") + added, "added");
+    }
+    fs::rename(Root() / "away", Root() / "many/away");
+
+    const HostRun second = Run(command);
+    EXPECT_EQ(second.Summary(), "10 | 1 | 0");
+    EXPECT_THAT(second.Events("detection", {"path"}), ElementsAre("many/55/5555"));
+    const HostRun third = Run(command);
+    EXPECT_EQ(third.Summary(), "1 | 1 | 0");
+    EXPECT_THAT(third.Events("detection", {"path"}), ElementsAre("many/55/5555"));
+}
+
 TEST_F(HostIncrementalScan, WhatCannotBeReadIsReportedUntilItHasBeenScanned) {
     const auto permit = [&](mode_t mode) {
         chmod((Root() / "tree/0").c_str(), mode);
