@@ -29,6 +29,21 @@ TEST_F(FileScanCommands, RefusesWhatItCannotUse) {
     EXPECT_EQ(Switch(handler, 0x281002B, false), Status{0xE0FF0010}) << "There is no raw file access to tell.";
 }
 
+TEST_F(FileScanCommands, ItemOfAnotherKindOfRequestIsNotScanned) {
+    FileScanHandler handler(Organizer());
+    TaskRecord task;
+    ScanControl control;
+    control.task = &task;
+    control.kind = RequestKind::RealtimeMemory;
+    ScanData item;
+    item.type = ScanType::File;
+    item.locator = TEXT("C:\\a.exe");
+    ParamStartScan param{.control = &control, .item = &item};
+
+    EXPECT_EQ(handler.CallFunc(74108, &param, nullptr), OXEL_SUCCESS) << "Without an engine, a scan would have failed.";
+    EXPECT_EQ(param.skyqFailedPaths, nullptr);
+}
+
 TEST_F(FileScanCommands, OnlySwitchingOffIsSentOnAndAsynchronousActionsLockTheEventList) {
     DenyListLog sent(Script(ID_INTERFACE_LFA));
     std::optional<FileScanHandler> handler(Organizer());
