@@ -103,6 +103,13 @@ TEST_F(BootScan, FailedWriteIsStillReported) {
     EXPECT_EQ(LastAction().record.result.nActionResult, Status{0xE018000C});
 }
 
+TEST_F(BootScan, DetectionThatNobodyHearsOfFailsTheItem) {
+    Organizer()->Remove(ID_INTERFACE_ACTION_MANAGER);
+    EXPECT_EQ(ScanDisk(HARD_DISK, InfectedDisk()), OXEL_SUCCESS);
+    EXPECT_EQ(m_itemStatus, Status{0xE0FF0010});
+    EXPECT_TRUE(Log().Contains("Query action manager failed!!!", 5));
+}
+
 TEST_F(BootScan, UnreadSectorFailsTheScan) {
     EXPECT_EQ(ScanDisk(HARD_DISK, std::string(511, 'x')), Status{0xE018000B});
     EXPECT_EQ(ScanDisk(FLOPPY, std::string(511, 'x')), Status{0xE018000B});
