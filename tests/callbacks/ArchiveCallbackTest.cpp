@@ -211,6 +211,23 @@ TEST_F(ArchiveCallbackTest, MemberOfAScanWithoutCorrelationIdOrRawEvent) {
     EXPECT_EQ(MemberResult().UInt32Or(134092), 0xFFFFFFFF);
 }
 
+TEST_F(ArchiveCallbackTest, MemberIsNeverHeldAgainstACensusButItsPatternMayDropIt) {
+    Script(ID_INTERFACE_QVREP_CS).AnswerOthers(OXEL_SUCCESS);
+    m_decision = 4;
+    for (const bool dropWhenUndecided : {false, true}) {
+        SCOPED_TRACE(dropWhenUndecided);
+        NewScan();
+        Block().fileType = 7;
+        Block().m_koCensusThreshold.m_bNeedCensusThresholdProp = true;
+        Block().m_koCensusThreshold.flags.Set(KoraCensusFlag::DropWhenUndecided, dropWhenUndecided);
+
+        EXPECT_EQ(DetectMember(TEXT("member")), dropWhenUndecided ? 0 : -88);
+        EXPECT_EQ(MemberResultCount(), dropWhenUndecided ? 0U : 1U);
+        EXPECT_EQ(m_requests.size(), dropWhenUndecided ? 0U : 1U);
+    }
+    EXPECT_EQ(Script(ID_INTERFACE_QVREP_CS).Count(0x2E900003), 0U);
+}
+
 TEST_F(ArchiveCallbackTest, UserDefinedMemberIsActedOnWhenTheContextAllowsIt) {
     const Sha1Digest list{1};
     KoraSuggestedAction entry{.type = SuggestionType::UserDefinedUdf, .detectionName = "Mine", .defListSha1 = &list};

@@ -9,6 +9,7 @@
 #include "callbacks/action/DetectionNames.h"
 #include "callbacks/action/EngineErrors.h"
 #include "callbacks/archive/MemberResults.h"
+#include "callbacks/census/CensusFilter.h"
 #include "callbacks/record/Enrichment.h"
 #include "callbacks/record/FileIdentity.h"
 #include "callbacks/record/RecordTexts.h"
@@ -202,6 +203,10 @@ std::int32_t CompressedFileScanCallBackFunc(const EngineCall& call) {
     if (call.Control().uiScanFlags.Has(ScanFlag::AssignNoAction)) {
         LOG_TRACE << "CompressedFileScanCallBackFunc(): OXEL_SCAN_FLAG_ASSIGN_NO_ACTION " << call.Path();
         return KORA_ERR_ABORT;
+    }
+    if (call.block.m_iStatus > 0) {
+        // A member has no census of its own: the pattern's wish alone decides whether its detection stands.
+        FilterDetectionByCensusThresholdProp(call.organizer, call.id, call.block);
     }
     if (call.block.m_iStatus == KORA_OK) {
         return KORA_OK;
