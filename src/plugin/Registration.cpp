@@ -18,17 +18,23 @@ namespace {
 constexpr std::array COMMANDS{CMD_SCAN_MANAGER_STOP, CMD_SCAN_MANAGER_PAUSE, CMD_SCAN_MANAGER_RESUME,
                               CMD_SCAN_MANAGER_SET_PRIORITY, CMD_SCAN_MANAGER_METRICS_REPORT};
 
+/// Which failures of an event's change put the status in their log line.
+enum class StatusInLog { Never, OnRegister, Always };
+
 /// An event without which the module still works.
 struct OptionalEvent {
     std::uint32_t id;
     const char* textInLog;
+    StatusInLog status;
 };
 
+// The lines are the platform's own, and only some of them give the status.
 constexpr std::array<OptionalEvent, 4> OPTIONAL_EVENTS{{
-    {EVENT_ID_SYSTEM_CONFIG_CHANGE, " system config change command"},
-    {EVENT_ID_SCAN_CONFIG_CHANGE, " scan config change command"},
-    {OXEL_EVENT_ID_POWER_STATE_CHANGE, " OXEL_EVENT_ID_POWER_STATE_CHANGE event notification. iRet = "},
-    {OXEL_EVENT_ID_PRODUCT_READY, " product ready event"},
+    {EVENT_ID_SYSTEM_CONFIG_CHANGE, " system config change command", StatusInLog::OnRegister},
+    {EVENT_ID_SCAN_CONFIG_CHANGE, " scan config change command", StatusInLog::Never},
+    {OXEL_EVENT_ID_POWER_STATE_CHANGE,
+     " OXEL_EVENT_ID_POWER_STATE_CHANGE event notification. iRet = ", StatusInLog::Always},
+    {OXEL_EVENT_ID_PRODUCT_READY, " product ready event", StatusInLog::Never},
 }};
 
 Status SendAsModule(PluginInterfaceOrganizer* organizer, InterfaceId sibling, CommandId command,
@@ -72,14 +78,18 @@ Status ChangeRegistration(PluginInterfaceOrganizer* organizer, Registration chan
     }
     for (const OptionalEvent& event : OPTIONAL_EVENTS) {
         if (const Status status = ChangeEvent(organizer, registers, event.id); Failed(status)) {
-            LOG_ERROR << failedTo << event.textInLog << status;
+            const bool logsStatus =
+                event.status == StatusInLog::Always || (event.status == StatusInLog::OnRegister && registers);
+            if (logsStatus) {
+                LOG_ERROR << failedTo << event.textInLog << status;
+            } else {
+                LOG_ERROR << failedTo << event.textInLog;
+            }
         }
     }
-    if (g_cSCMGSystemConfig.rclkScanCacheEnabled) {
-        if (const Status status = ChangeEvent(organizer, registers, OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL);
-            Failed(status)) {
-            LOG_ERROR << "[RCLKSCAN] " << failedTo << " OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL event" << status;
-        }
+    if (g_cSCMGSystemConfig.rclkScanCacheEnabled &&
+        Failed(ChangeEvent(organizer, registers, OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL))) {
+        LOG_ERROR << "[RCLKSCAN] " << failedTo << " OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL event";
     }
     return OXEL_SUCCESS;
 }

@@ -91,6 +91,35 @@ TEST_F(Exports, OnlyTheCommandsAndTheCloudEventAreEssential) {
     EXPECT_TRUE(Log().Contains("Failed to unregister manual scan commands. iRet = 0xe0ff000d", 6));
 }
 
+TEST_F(Exports, RefusedEventsAreLoggedInThePlatformsWords) {
+    for (const CommandId command : {24099, 24100}) {
+        Script(ID_INTERFACE_EVENT_PROCESSOR).On<OXEL_DataHandleWrapper>(command, [](const auto& message) {
+            return message.UInt32Or(0x2070E) == 114097 ? OXEL_SUCCESS : Status{0xE0FF1234};
+        });
+    }
+    StartModule();
+    EXPECT_EQ(Plugin_Interface_PreUninitialize(), Status{0x20FF0000});
+
+    std::vector<std::string> lines;
+    for (const standin::LogLine& line : Log().Lines()) {
+        if (line.level == 5 && line.text.find("register") != std::string::npos) {
+            lines.push_back(line.text);
+        }
+    }
+    EXPECT_THAT(lines, ElementsAre("Failed to register system config change command0xe0ff1234",
+                                   "Failed to register scan config change command",
+                                   "Failed to register OXEL_EVENT_ID_POWER_STATE_CHANGE event notification. iRet = "
+                                   "0xe0ff1234",
+                                   "Failed to register product ready event",
+                                   "[RCLKSCAN] Failed to register OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL event",
+                                   "Failed to unregister system config change command",
+                                   "Failed to unregister scan config change command",
+                                   "Failed to unregister OXEL_EVENT_ID_POWER_STATE_CHANGE event notification. iRet = "
+                                   "0xe0ff1234",
+                                   "Failed to unregister product ready event",
+                                   "[RCLKSCAN] Failed to unregister OXEL_EVENT_ID_RCLK_SCAN_CACHE_PURGE_ALL event"));
+}
+
 TEST_F(Exports, CallsOutOfOrderGetTheirStatuses) {
     const int anything = 0;
     EXPECT_EQ(Plugin_Interface_Initialize(nullptr), Status{0xE0FF0005});
