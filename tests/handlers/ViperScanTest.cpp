@@ -1,4 +1,6 @@
 // The census scan of running processes, and with it what both census scans do with a file.
+#include "handlers/census/CobraScanHandler.h"
+#include "handlers/census/ViperScanHandler.h"
 #include "scanmanager/ScanManager.h"
 #include "support/PathListMessage.h"
 #include "support/handlers/CensusFixture.h"
@@ -210,6 +212,21 @@ TEST_F(ViperScan, RealtimeRequestsAndFailedEnumerationsAreErrors) {
     EXPECT_EQ(Scan(ScanTask::Realtime(ScanType::Cobra)), Status{0xE0FF0002});
     EXPECT_THAT(Enumeration().Commands(), IsEmpty());
     EXPECT_EQ(Scan(Task()), OXEL_ERR_READ_FAILED);
+}
+
+TEST_F(ViperScan, CensusHandlersRefuseAStartWithoutAScan) {
+    CobraScanHandler cobra(Organizer());
+    ViperScanHandler viper(Organizer());
+    ParamStartScan withoutControl;
+    for (ScanHandler* handler : {static_cast<ScanHandler*>(&cobra), static_cast<ScanHandler*>(&viper)}) {
+        EXPECT_EQ(handler->CallFunc(74108, nullptr, nullptr), Status{0xE0FF0007});
+        EXPECT_EQ(handler->CallFunc(74109, &withoutControl, nullptr), Status{0xE0FF0002});
+        EXPECT_EQ(handler->CallFunc(74108, &withoutControl, nullptr), Status{0xE0FF0007});
+    }
+    EXPECT_TRUE(Log().Contains("CobraManualScan(): parameters are NULL.", 5));
+    EXPECT_TRUE(Log().Contains("StartScan(): NULL parameter.", 5));
+    EXPECT_TRUE(Log().Contains("NULL == pInput", 5));
+    EXPECT_THAT(Enumeration().Commands(), IsEmpty());
 }
 
 }  // namespace

@@ -44,6 +44,10 @@ Status CobraScanHandler::CallFunc(CommandId command, void* in, void* out) {
 
 Status CobraScanHandler::StartScan(ParamStartScan& param) {
     const ScopedTrace trace("CobraScanHandler::StartScan,");
+    if (param.control == nullptr) {
+        LOG_ERROR << "CobraManualScan(): parameters are NULL.";
+        return OXEL_INVALID_PARAM;
+    }
     return param.control->IsManual() ? CobraManualScan(param) : OXEL_ERR_UNSUPPORTED_COMMAND;
 }
 

@@ -59,6 +59,10 @@ Status ViperScanHandler::CallFunc(CommandId command, void* in, void* out) {
 
 Status ViperScanHandler::StartScan(ParamStartScan& param) {
     const ScopedTrace trace("ViperScanHandler::StartScan,");
+    if (param.control == nullptr) {
+        LOG_ERROR << "StartScan(): NULL parameter.";
+        return OXEL_INVALID_PARAM;
+    }
     return param.control->IsManual() ? EnumProcess(param, g_cSCMGSystemConfig.viperScanDll)
                                      : OXEL_ERR_UNSUPPORTED_COMMAND;
 }
