@@ -25,12 +25,6 @@ bool IsWhole(const Record& record) {
     return record.header.payloadSize >= sizeof(Record) - sizeof(KORAFI_HEADER);
 }
 
-std::string HexOf(const Sha1Digest& digest) {
-    std::string hex;
-    DigestToHex(digest.data(), hex);
-    return hex;
-}
-
 AfiAnswer HandleParentProcInfo(KORAFI_LM_PARENT_PROC_INFO& record, const KoraCallbackData& data) {
     const KoraxParentProcessInfo* parent = data.parentProcess;
     if (parent == nullptr || !parent->valid) {

@@ -40,12 +40,6 @@ RampartDetectionReport MakeReport(const KoraScanParameter& record, const EventRe
     return report;
 }
 
-std::string HexOf(const Sha1Digest& digest) {
-    std::string hex;
-    DigestToHex(digest.data(), hex);
-    return hex;
-}
-
 /// The share name comes with its length, and need not be terminated.
 WStringView ShareNameOf(const RampartDetectionReport& report) {
     if (report.pcwszShareName == nullptr) {

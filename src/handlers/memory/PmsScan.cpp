@@ -24,12 +24,6 @@ LogStream& operator<<(LogStream& line, Levels levels) {
     return line;
 }
 
-std::string HexOf(const Sha1Digest& digest) {
-    std::string hex;
-    DigestToHex(digest.data(), hex);
-    return hex;
-}
-
 }  // namespace
 
 PmsScan::PmsScan(ParamStartScan& param, const PmsMode& mode)

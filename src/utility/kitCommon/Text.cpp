@@ -90,6 +90,12 @@ void DigestToHex(const std::uint8_t* digest, std::string& hex) {
     }
 }
 
+std::string HexOf(const Sha1Digest& digest) {
+    std::string hex;
+    DigestToHex(digest.data(), hex);
+    return hex;
+}
+
 Status ReplaceAll(WString& text, WStringView find, WStringView replacement, ReplaceMode mode) try {
     const bool restart = mode == ReplaceMode::Restart;
     const bool endless = restart && replacement.find(find) != WStringView::npos;

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "platform/WString.h"
+#include "platform/abi/Digests.h"
 #include "platform/abi/Status.h"
 
 namespace oxel {
@@ -28,6 +29,9 @@ Status WideToUtf8String(const WCHAR* text, std::string& utf8);
 
 /// The 40 lower-case hexadecimal digits of a 20-byte digest. Leaves `hex` as it is for a null digest.
 void DigestToHex(const std::uint8_t* digest, std::string& hex);
+
+/// The same digits, for a log line.
+[[nodiscard]] std::string HexOf(const Sha1Digest& digest);
 
 enum class ReplaceMode {
     Restart,   ///< Searches from the start after each replacement; refused when that contains the text to find.
