@@ -322,6 +322,13 @@ TEST_F(OfflineRescans, TheQueueIsBoundedAndSurvivesARestartButForOne) {
     EXPECT_EQ(replays.At(0).ContextId(), "00000002-0001-0000-0000-000000000001");
     EXPECT_EQ(replays.At(0).TrackingId(), "00000002-0006-0000-0000-000000000001");
     EXPECT_EQ(replays.At(0).dueTime, -1'800'000'000);
+
+    UnloadModule();
+    EXPECT_EQ(Config().Find<std::uint64_t>(0x2870002), 0u) << "A drained queue must not come back.";
+    const std::optional<OXEL_DataHandleWrapper> saved = Config().Find<OXEL_DataHandleWrapper>(0x2880009);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->DataId(), 0x203E9u);
+    EXPECT_EQ(saved->GetSizeOf(0x203E8), 0u);
 }
 
 TEST_F(OfflineRescans, NeitherARepeatedNorAnAbandonedFileUsesUpTheRoom) {
