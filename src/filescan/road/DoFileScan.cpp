@@ -142,7 +142,8 @@ ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
     WithdrawSystemClean();
     RescanAfterSystemClean();
     RetryAfterShareViolation();
-    if (m_road.realtime && m_flags.Has(CallbackFlag::ArchiveMemberReported) && g_cSCMGSystemConfig.flag2810014) {
+    if (m_road.realtime && m_flags.Has(CallbackFlag::ArchiveMemberReported) &&
+        g_cSCMGSystemConfig.marksRealtimeArchives) {
         m_action.flags.Set(ResultFlag::RealtimeArchive);
     }
     const bool decided = m_scan.record.flag.Has(RecordFlag::Detected) && m_flags.Has(CallbackFlag::ActionDecided);

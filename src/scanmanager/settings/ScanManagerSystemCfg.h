@@ -62,10 +62,10 @@ public:
     Setting<bool> krbEnabled{false};
     Setting<bool> realtimeKrbCleanEnabled{false};
     Setting<bool> manualKrbCleanEnabled{false};
-    Setting<bool> realtimePeDifEnabled{false};  ///< OXEL_CFG_SCMGR_FLAG_2810006.
-    Setting<bool> manualPeDifEnabled{false};    ///< OXEL_CFG_SCMGR_FLAG_2810007.
-    Setting<bool> flag2810008{false};           ///< Only carried.
-    Setting<bool> flag2810014{false};           ///< Handed on to the action manager as a result flag.
+    Setting<bool> realtimePeDifEnabled{false};   ///< OXEL_CFG_SCMGR_FLAG_2810006.
+    Setting<bool> manualPeDifEnabled{false};     ///< OXEL_CFG_SCMGR_FLAG_2810007.
+    Setting<bool> flag2810008{false};            ///< Only carried.
+    Setting<bool> marksRealtimeArchives{false};  ///< OXEL_CFG_SCMGR_FLAG_2810014: flags a real-time archive result.
 
     // Census scans.
     Setting<bool> manualCobraEnabled{true};

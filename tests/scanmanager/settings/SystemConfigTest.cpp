@@ -69,7 +69,7 @@ TEST_F(SystemConfigTest, EachSwitchReachesItsOwnFieldAndOnlySomeFollowAChange) {
         {0x2810010, &Cfg::koraDetectionWithNfcCheck, true},
         {0x2810012, &Cfg::multiThreadEnabled, true},
         {0x2810013, &Cfg::journalSupportsReboot, true},
-        {0x2810014, &Cfg::flag2810014, true},
+        {0x2810014, &Cfg::marksRealtimeArchives, true},
         {0x2810015, &Cfg::realtimeCobraEnabled, true},
         {0x2810016, &Cfg::manualCobraEnabled, true},
         {0x2810017, &Cfg::censusQueryEnabled, true},

@@ -216,7 +216,7 @@ std::vector<SystemKey> BuildTable() {
         SystemKey(OXEL_CFG_SCMGR_KORA_DETECTION_WITH_NFC_CHECK_FLAG, Store(&Cfg::koraDetectionWithNfcCheck))
             .Loaded(LoadedAs("bKoraDetectionWithGfrEnableByTable"))
             .Reloads(Text("SetKoraDetectionWithGfrEnableByTable(bKoraDetectionWithGfrEnableByTalbe) =  {value}")),
-        SystemKey(OXEL_CFG_SCMGR_FLAG_2810014, Store(&Cfg::flag2810014)).Reloads(),
+        SystemKey(OXEL_CFG_SCMGR_FLAG_2810014, Store(&Cfg::marksRealtimeArchives)).Reloads(),
         SystemKey(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, Store(&Cfg::SetJournalTestPath))
             .Loaded(testPath).Reloads(testPath),
         SystemKey(OXEL_CFG_SCMGR_RT_FORCE_SCAN_SELFEXTRACT, Store(&Cfg::forceScanSelfExtract))
