@@ -16,8 +16,9 @@ std::uint64_t Now() {
 }
 
 UINT DriveTypeOf(WStringView plainPath) {
-    const WString root(plainPath.substr(0, 3));
-    return root.size() == 3 && root.ends_with(TEXT(":\\")) ? GetDriveTypeW(root.c_str()) : DRIVE_UNKNOWN;
+    constexpr std::size_t ROOT_LENGTH = 3;  // "C:\"
+    const WString root(plainPath.substr(0, ROOT_LENGTH));
+    return root.size() == ROOT_LENGTH && root.ends_with(TEXT(":\\")) ? GetDriveTypeW(root.c_str()) : DRIVE_UNKNOWN;
 }
 
 }  // namespace
