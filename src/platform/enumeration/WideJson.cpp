@@ -12,7 +12,9 @@ namespace {
 constexpr uint32_t FIRST_HIGH_SURROGATE = 0xD800;
 constexpr uint32_t FIRST_LOW_SURROGATE = 0xDC00;
 constexpr uint32_t LAST_SURROGATE = 0xDFFF;
-constexpr size_t ESCAPE_LENGTH = 6;  // A backslash, "u" and four digits.
+constexpr WStringView ESCAPE_PREFIX = TEXT("\\u");
+constexpr size_t ESCAPE_DIGITS = 4;
+constexpr size_t ESCAPE_LENGTH = ESCAPE_PREFIX.size() + ESCAPE_DIGITS;
 
 /// Encodes one code unit as UTF-8 would a character of that number.
 void AppendUnit(std::string& bytes, uint32_t unit) {
@@ -53,11 +55,11 @@ WString DecodeUnits(std::string_view bytes) {
 
 /// The surrogate whose escape the text starts with, if it does.
 std::optional<uint32_t> EscapedSurrogate(WStringView text) {
-    if (text.size() < ESCAPE_LENGTH || !text.starts_with(TEXT("\\u"))) {
+    if (text.size() < ESCAPE_LENGTH || !text.starts_with(ESCAPE_PREFIX)) {
         return std::nullopt;
     }
     std::string digits;
-    for (const WCHAR unit : text.substr(2, ESCAPE_LENGTH - 2)) {
+    for (const WCHAR unit : text.substr(ESCAPE_PREFIX.size(), ESCAPE_DIGITS)) {
         AppendUnit(digits, unit);
     }
     uint32_t unit = 0;
