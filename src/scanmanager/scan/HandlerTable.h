@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +36,10 @@ private:
         std::unique_ptr<ScanHandler> handler;
     };
 
-    std::array<Entry, 13> m_entries;
+    /// One for each bit of a scan type, up to the last type.
+    static constexpr std::size_t ENTRY_COUNT = std::bit_width(static_cast<std::uint32_t>(ScanType::ProcessMemory));
+
+    std::array<Entry, ENTRY_COUNT> m_entries;
 };
 
 }  // namespace oxel
