@@ -15,7 +15,9 @@ struct ArchiveLayerEntry {
 };
 
 struct ArchiveLayerTable {
-    std::array<ArchiveLayerEntry, 10> entries;
+    static constexpr std::size_t RECORDED_LAYERS = 10;
+
+    std::array<ArchiveLayerEntry, RECORDED_LAYERS> entries;  ///< Of the outermost layers.
     std::int32_t count = 0;          ///< The current layer, from 1. It goes on counting outside the entries.
     bool passwordProtected = false;  ///< An e-mail in the file has an attachment that needs a password.
 };
