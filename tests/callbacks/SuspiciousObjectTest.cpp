@@ -340,6 +340,23 @@ TEST_F(SuspiciousObjectTest, DeepScanItemOwnsAllThatItNeeds) {
     EXPECT_EQ(deepScans.At(1).data->wstrSubjectImagePath, TEXT("C:\\Windows\\System32\\ntoskrnl.exe"));
 }
 
+TEST_F(SuspiciousObjectTest, DeepScanNamesTheParentProcessThatTheWhiteParentCheckLookedUp) {
+    Config().Set(OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE, true);
+    Config().Set(OXEL_CFG_KORAX_SCAN_BIT_MASK, 1);
+    // The white-parent check asks for more than the image; a query of the image alone would find another name.
+    SystemInfo().On<SiProcessRequest, SiProcessInfoReply>(0x23201004, [](auto& request, SiProcessInfoReply& out) {
+        const bool forTheCheck = request.fields.Bits() != 0x1u;
+        WStringView(forTheCheck ? TEXT("C:\\Caf\u00E9\\parent.exe") : TEXT("C:\\other.exe"))
+            .copy(out.imagePath, out.capacity);
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+
+    ScanWith(0x1);
+
+    EXPECT_EQ(deepScans.At(0).data->wstrSubjectImagePath, TEXT("C:\\Caf\u00E9\\parent.exe"));
+}
+
 TEST_F(SuspiciousObjectTest, DeepScanOfAManualScanHasAnEmptySourceQuery) {
     task = ScanTask::ManualPath(FILE_PATH);
     coordination.deepScan = {};
