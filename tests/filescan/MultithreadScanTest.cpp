@@ -173,6 +173,24 @@ TEST_F(MultithreadScanTest, BufferHoldsTheWholeFileAndNothingOfAnEarlierOne) {
     EXPECT_EQ(ActionManager().Actions().Size(), 2u);
 }
 
+TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFilesAreReadByTheEngine) {
+    AddFiles(4);
+    StartModule();
+    const standin::ScopedFault fault("VirtualAlloc", ERROR_NOT_ENOUGH_MEMORY, {.times = 1});
+
+    EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
+
+    ASSERT_EQ(fault.Hits(), 1u);
+    ASSERT_EQ(Engine().Scans().Size(), 4u);
+    for (int number = 0; number < 4; ++number) {
+        EXPECT_EQ(Engine().Scans().At(number).content, "clean") << number;
+    }
+    // The first buffer is the one that failed; the search for a free one begins behind it the next time.
+    EXPECT_EQ(Engine().Scans().At(0).request.bufferSize, 0u);
+    EXPECT_EQ(Engine().Scans().At(1).request.bufferSize, 64u);
+    EXPECT_EQ(Engine().Scans().At(2).request.bufferSize, 0u);
+}
+
 TEST_F(MultithreadScanTest, CleanedFileIsReadAgainFromTheDisk) {
     AddFile(FileNumber(0), MARKER);
     ActionManager().Decide(ActionCode::Clean);

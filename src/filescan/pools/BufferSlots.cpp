@@ -20,8 +20,11 @@ bool BufferSlot::ReadWhole(CLFAIoObject& file, std::uint32_t size) {
 
 BufferSlots::BufferSlots(std::uint32_t count, std::uint32_t size) : m_size(size), m_slots(count) {
     for (BufferSlot& slot : m_slots) {
-        // Unlike `new`, this gives zeros without touching the pages that no file will ever reach.
-        slot.m_buffer.reset(static_cast<std::uint8_t*>(std::calloc(size, 1)));
+        // Pages of their own: zeros, without touching the pages that no file will ever reach. And aligned to a page,
+        // which the heap does not give a block this large: copying a file into a buffer that starts off a page
+        // boundary takes the processor several times as long, and the enumerating thread does all of that copying.
+        slot.m_buffer.reset(
+            static_cast<std::uint8_t*>(VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)));
         slot.m_capacity = slot.m_buffer != nullptr ? size : 0;
     }
 }

@@ -1,10 +1,11 @@
 // The few buffers into which a multi-thread scan reads its small files ahead of the workers.
 #pragma once
 
+#include <windows.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
@@ -23,7 +24,7 @@ private:
     friend struct BufferSlotRelease;
 
     struct Free {
-        void operator()(std::uint8_t* buffer) const { std::free(buffer); }
+        void operator()(std::uint8_t* buffer) const { VirtualFree(buffer, 0, MEM_RELEASE); }
     };
 
     bool ReadWhole(CLFAIoObject& file, std::uint32_t size);

@@ -6,6 +6,7 @@
 #include <fileapi.h>
 #include <handleapi.h>
 #include <libloaderapi.h>
+#include <memoryapi.h>
 #include <minwindef.h>
 #include <processenv.h>
 #include <processthreadsapi.h>
