@@ -3,11 +3,11 @@
 #include <json/value.h>
 
 #include <exception>
-#include <forward_list>
 #include <utility>
 
 #include "platform/Log.h"
 #include "platform/abi/services/Enumeration.h"
+#include "platform/enumeration/JsonRecord.h"
 #include "platform/enumeration/WideJson.h"
 
 namespace oxel {
@@ -24,23 +24,6 @@ struct EnumContext {
     std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
 };
 
-/// One returned object. It owns the texts that it hands out; a member of the wrong type throws a Json::Exception.
-class EnumObject {
-public:
-    explicit EnumObject(const WCHAR* json) : m_members(ParseWideJson(json)) {}
-
-    uint32_t Number(const char* name) const { return m_members[name].asUInt(); }
-
-    const WCHAR* Text(const char* name) {
-        const Json::Value& member = m_members[name];
-        return member.isNull() ? nullptr : m_texts.emplace_front(FromJsonText(member)).c_str();
-    }
-
-private:
-    const Json::Value m_members;
-    std::forward_list<WString> m_texts;
-};
-
 template <class Record>
 Status Deliver(const EnumContext& context, EnumRecordType type, Record record) {
     record.callerValue1 = context.callerValue1;
@@ -48,13 +31,13 @@ Status Deliver(const EnumContext& context, EnumRecordType type, Record record) {
     return context.callback(type, &record);
 }
 
-EnumProcessRecord ReadProcess(EnumObject& object) {
+EnumProcessRecord ReadProcess(JsonRecord& object) {
     return {.imagePath = object.Text("ImagePath"),
             .processId = object.Number("PID"),
             .parentProcessId = object.Number("ParentPID")};
 }
 
-EnumModuleRecord ReadModule(EnumObject& object) {
+EnumModuleRecord ReadModule(JsonRecord& object) {
     return {.processId = object.Number("PID"),
             .parentProcessId = object.Number("ParentPID"),
             .imagePath = object.Text("ImagePath"),
@@ -64,11 +47,11 @@ EnumModuleRecord ReadModule(EnumObject& object) {
             .moduleSize = object.Number("ModuleSize")};
 }
 
-EnumFolderRecord ReadFolder(EnumObject& object) {
+EnumFolderRecord ReadFolder(JsonRecord& object) {
     return {.path = object.Text("FilePath"), .attributes = object.Number("FileAttributes")};
 }
 
-EnumFileRecord ReadFile(EnumObject& object) {
+EnumFileRecord ReadFile(JsonRecord& object) {
     return {.folder = object.Text("FileFolder"),
             .name = object.Text("FileName"),
             .attributes = object.Number("FileAttributes"),
@@ -76,7 +59,7 @@ EnumFileRecord ReadFile(EnumObject& object) {
             .sizeLow = object.Number("FileSizeLow")};
 }
 
-EnumAutorunRecord ReadAutorun(EnumObject& object, EnumFlags flags) {
+EnumAutorunRecord ReadAutorun(JsonRecord& object, EnumFlags flags) {
     return {.imagePath = object.Text("ImagePath"),
             .location = object.Text("Location"),
             .itemName = object.Text("ItemName"),
@@ -84,12 +67,12 @@ EnumAutorunRecord ReadAutorun(EnumObject& object, EnumFlags flags) {
             .flags = flags};
 }
 
-EnumCmdLineFileRecord ReadCmdLineFile(EnumObject& object) {
+EnumCmdLineFileRecord ReadCmdLineFile(JsonRecord& object) {
     return {
         .processId = object.Number("PID"), .imagePath = object.Text("ImagePath"), .filePath = object.Text("FilePath")};
 }
 
-Status DeliverObject(const EnumContext& context, EnumObject& object) {
+Status DeliverObject(const EnumContext& context, JsonRecord& object) {
     switch (const EnumRecordType type = EnumTypeFromName(object.Text("Type"))) {
         case EnumRecordType::Process:
             return context.flags.Has(EnumFlag::EnumModule) ? OXEL_SUCCESS : Deliver(context, type, ReadProcess(object));
@@ -121,9 +104,9 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
         return OXEL_ENUM_STOP;
     }
     try {
-        EnumObject object(json);
+        JsonRecord object(json);
         return DeliverObject(*context, object);
-    } catch (const Json::Exception& error) {
+    } catch (const JsonRecordError& error) {
         LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();
         return OXEL_SUCCESS;
     } catch (...) {
