@@ -22,6 +22,10 @@ using PathLists = std::map<ConfigKey, std::vector<WString>>;
 /// One to scan and one for the reader to fill; more were measured to gain nothing.
 constexpr std::uint32_t BUFFERS_PER_THREAD = 2;
 
+/// The files that the reader puts in their order on the disk before it reads them. With the module's default of
+/// 10,000, the workers of any smaller folder wait until all of it has been listed and located.
+constexpr std::uint32_t FILES_SORTED_TOGETHER = 64;
+
 /// Some 49 days: the module counts its timer's milliseconds in 32 bits.
 constexpr std::uint32_t LONGEST_JOURNAL_TIMEOUT_MINUTES = UINT32_MAX / 60'000;
 
@@ -150,6 +154,7 @@ std::string ApplySettings(const Options& options, const fs::path& quarantineFold
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_ENABLE, true);
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_THREAD_NUMBER, options.threads);
         config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_COUNT, options.threads * BUFFERS_PER_THREAD);
+        config.Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD, FILES_SORTED_TOGETHER);
     }
 
     if (options.incremental) {
