@@ -3,11 +3,11 @@
 #include <json/value.h>
 
 #include <exception>
+#include <forward_list>
 #include <utility>
 
 #include "platform/Log.h"
 #include "platform/abi/services/Enumeration.h"
-#include "platform/enumeration/JsonRecord.h"
 #include "platform/enumeration/WideJson.h"
 
 namespace oxel {
@@ -24,6 +24,23 @@ struct EnumContext {
     std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
 };
 
+/// One returned object. It owns the texts that it hands out; a member of the wrong type throws a Json::Exception.
+class EnumObject {
+public:
+    explicit EnumObject(const WCHAR* json) : m_members(ParseWideJson(json)) {}
+
+    uint32_t Number(const char* name) const { return m_members[name].asUInt(); }
+
+    const WCHAR* Text(const char* name) {
+        const Json::Value& member = m_members[name];
+        return member.isNull() ? nullptr : m_texts.emplace_front(FromJsonText(member)).c_str();
+    }
+
+private:
+    const Json::Value m_members;
+    std::forward_list<WString> m_texts;
+};
+
 template <class Record>
 Status Deliver(const EnumContext& context, EnumRecordType type, Record record) {
     record.callerValue1 = context.callerValue1;
@@ -31,13 +48,13 @@ Status Deliver(const EnumContext& context, EnumRecordType type, Record record) {
     return context.callback(type, &record);
 }
 
-EnumProcessRecord ReadProcess(JsonRecord& object) {
+EnumProcessRecord ReadProcess(EnumObject& object) {
     return {.imagePath = object.Text("ImagePath"),
             .processId = object.Number("PID"),
             .parentProcessId = object.Number("ParentPID")};
 }
 
-EnumModuleRecord ReadModule(JsonRecord& object) {
+EnumModuleRecord ReadModule(EnumObject& object) {
     return {.processId = object.Number("PID"),
             .parentProcessId = object.Number("ParentPID"),
             .imagePath = object.Text("ImagePath"),
@@ -47,11 +64,11 @@ EnumModuleRecord ReadModule(JsonRecord& object) {
             .moduleSize = object.Number("ModuleSize")};
 }
 
-EnumFolderRecord ReadFolder(JsonRecord& object) {
+EnumFolderRecord ReadFolder(EnumObject& object) {
     return {.path = object.Text("FilePath"), .attributes = object.Number("FileAttributes")};
 }
 
-EnumFileRecord ReadFile(JsonRecord& object) {
+EnumFileRecord ReadFile(EnumObject& object) {
     return {.folder = object.Text("FileFolder"),
             .name = object.Text("FileName"),
             .attributes = object.Number("FileAttributes"),
@@ -59,7 +76,7 @@ EnumFileRecord ReadFile(JsonRecord& object) {
             .sizeLow = object.Number("FileSizeLow")};
 }
 
-EnumAutorunRecord ReadAutorun(JsonRecord& object, EnumFlags flags) {
+EnumAutorunRecord ReadAutorun(EnumObject& object, EnumFlags flags) {
     return {.imagePath = object.Text("ImagePath"),
             .location = object.Text("Location"),
             .itemName = object.Text("ItemName"),
@@ -67,12 +84,12 @@ EnumAutorunRecord ReadAutorun(JsonRecord& object, EnumFlags flags) {
             .flags = flags};
 }
 
-EnumCmdLineFileRecord ReadCmdLineFile(JsonRecord& object) {
+EnumCmdLineFileRecord ReadCmdLineFile(EnumObject& object) {
     return {
         .processId = object.Number("PID"), .imagePath = object.Text("ImagePath"), .filePath = object.Text("FilePath")};
 }
 
-Status DeliverObject(const EnumContext& context, JsonRecord& object) {
+Status DeliverObject(const EnumContext& context, EnumObject& object) {
     switch (const EnumRecordType type = EnumTypeFromName(object.Text("Type"))) {
         case EnumRecordType::Process:
             return context.flags.Has(EnumFlag::EnumModule) ? OXEL_SUCCESS : Deliver(context, type, ReadProcess(object));
@@ -104,9 +121,9 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
         return OXEL_ENUM_STOP;
     }
     try {
-        JsonRecord object(json);
+        EnumObject object(json);
         return DeliverObject(*context, object);
-    } catch (const JsonRecordError& error) {
+    } catch (const Json::Exception& error) {
         LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();
         return OXEL_SUCCESS;
     } catch (...) {
