@@ -3,11 +3,15 @@
 #include <kitMsgBuffer.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "standin/windows/SpreadCounter.h"
@@ -17,25 +21,265 @@ namespace {
 
 enum class Kind : std::uint8_t { Integer, String, WString, Binary, Data };
 
-/// A payload never changes once it is put, so copies of a message share it and pointers into it stay put.
+class Body;
+
+/// Copied by value between bodies: what it points to is owned elsewhere.
 struct Item {
-    MessageId id = 0;
-    Kind kind = Kind::Integer;
-    std::uint32_t number = 0;             ///< The integer, or the length of the payload.
-    std::shared_ptr<const void> payload;  ///< Terminated characters, bytes, or `Items`.
+    MessageId id;
+    Kind kind;
+    std::uint32_t number;  ///< The integer, or the length of the payload.
+    /// Terminated characters or bytes, which never move; for `Kind::Data`, the nested body, of which the item holds
+    /// one count (null for a nested message without items).
+    const void* payload;
 };
 
-/// Ordered by id, and within one id by the time of the put.
-using Items = std::vector<Item>;
+/// Items ordered by id, and within one id by the time of the put. The first few live inside the list.
+class ItemList {
+public:
+    ItemList() = default;
+    ItemList(const ItemList&) = delete;
+    ItemList& operator=(const ItemList&) = delete;
+    ~ItemList() = default;
+
+    [[nodiscard]] std::span<const Item> View() const noexcept { return {m_items, m_count}; }
+    [[nodiscard]] std::span<Item> Edit() noexcept { return {m_items, m_count}; }
+
+    void Assign(std::span<const Item> items) {
+        Reserve(items.size());
+        std::ranges::copy(items, m_items);
+        m_count = items.size();
+    }
+
+    void Insert(std::size_t position, const Item& item) {
+        Reserve(m_count + 1);
+        if (position != m_count) {
+            std::memmove(m_items + position + 1, m_items + position, (m_count - position) * sizeof(Item));
+        }
+        m_items[position] = item;
+        ++m_count;
+    }
+
+    void Erase(std::size_t position) noexcept {
+        std::memmove(m_items + position, m_items + position + 1, (m_count - position - 1) * sizeof(Item));
+        --m_count;
+    }
+
+private:
+    static constexpr std::size_t USUAL_ITEM_COUNT = 16;
+
+    void Reserve(std::size_t count) {
+        if (count <= m_capacity) {
+            return;
+        }
+        const std::size_t capacity = std::max(count, 2 * m_capacity);
+        auto items = std::make_unique_for_overwrite<Item[]>(capacity);
+        std::copy_n(m_items, m_count, items.get());
+        m_overflow = std::move(items);
+        m_items = m_overflow.get();
+        m_capacity = capacity;
+    }
+
+    std::array<Item, USUAL_ITEM_COUNT> m_usual;  // Left uninitialised: only the first `m_count` are ever read.
+    std::unique_ptr<Item[]> m_overflow;
+    Item* m_items = m_usual.data();
+    std::size_t m_count = 0;
+    std::size_t m_capacity = USUAL_ITEM_COUNT;
+};
+
+/// Room for payloads that is only ever added to, so that nothing in it moves. The first few hundred bytes live inside.
+class Storage {
+public:
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() = default;
+
+    [[nodiscard]] std::byte* Allocate(std::size_t size) {
+        size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
+        if (size > static_cast<std::size_t>(m_end - m_next)) {
+            AddChunk(size);
+        }
+        return std::exchange(m_next, m_next + size);
+    }
+
+private:
+    static constexpr std::size_t ALIGNMENT = alignof(std::uint64_t);
+    static constexpr std::size_t USUAL_SIZE = 448;
+    static constexpr std::size_t CHUNK_SIZE = 4096;
+
+    void AddChunk(std::size_t size) {
+        const std::size_t chunkSize = std::max(size, CHUNK_SIZE);
+        m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(chunkSize));
+        m_next = m_chunks.back().get();
+        m_end = m_next + chunkSize;
+    }
+
+    alignas(ALIGNMENT) std::array<std::byte, USUAL_SIZE> m_usual;
+    std::byte* m_next = m_usual.data();
+    std::byte* m_end = m_usual.data() + m_usual.size();
+    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+};
+
+/// The items of a message. A body is shared by the copies of its message (duplicates, nested items, messages read out
+/// of a parent) and copied on their first change, so a copy costs one count however large the message is.
+class Body {
+public:
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+
+    [[nodiscard]] static Body* New() { return new Body; }
+
+    static Body* Retain(Body* body) noexcept {
+        if (body != nullptr) {
+            body->m_counts.fetch_add(1, std::memory_order_relaxed);
+        }
+        return body;
+    }
+
+    static void Release(Body* body) noexcept {
+        if (body != nullptr && body->m_counts.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete body;
+        }
+    }
+
+    struct Releaser {
+        void operator()(Body* body) const noexcept { Release(body); }
+    };
+
+    [[nodiscard]] bool IsShared() const noexcept { return m_counts.load(std::memory_order_acquire) != 1; }
+
+    /// A body of the same items that can be changed.
+    [[nodiscard]] Body* Copy() const {
+        std::unique_ptr<Body, Releaser> copy(new Body);
+        copy->m_items.Assign(Items());
+        for (const Item& item : Items()) {
+            if (item.kind == Kind::Data) {
+                Retain(Nested(item));
+            }
+        }
+        if (m_lent.load(std::memory_order_relaxed)) {
+            // A text that was lent out must stay where it is while its item lives: in this body.
+            copy->m_origin = Retain(const_cast<Body*>(this));
+        } else {
+            copy->MovePayloadsHere();
+        }
+        return copy.release();
+    }
+
+    /// Notes that a pointer into the payloads has been handed out.
+    void Lend() const noexcept { m_lent.store(true, std::memory_order_relaxed); }
+
+    [[nodiscard]] std::span<const Item> Items() const noexcept { return m_items.View(); }
+
+    /// The place of the first item with this id, or of the first with a greater one.
+    [[nodiscard]] std::size_t FirstWithId(MessageId id) const noexcept {
+        return std::ranges::partition_point(Items(), [id](const Item& item) { return item.id < id; }) - Items().begin();
+    }
+
+    [[nodiscard]] std::size_t PastLastWithId(MessageId id) const noexcept {
+        return std::ranges::partition_point(Items(), [id](const Item& item) { return item.id <= id; }) -
+               Items().begin();
+    }
+
+    [[nodiscard]] const Item* Find(MessageId id, std::uint32_t index) const noexcept {
+        const std::size_t place = FirstWithId(id) + index;
+        return place < Items().size() && Items()[place].id == id ? &Items()[place] : nullptr;
+    }
+
+    void Append(const Item& item) {
+        const std::span<const Item> items = Items();
+        m_items.Insert(items.empty() || items.back().id <= item.id ? items.size() : PastLastWithId(item.id), item);
+    }
+
+    template <typename Element>
+    void AppendArray(MessageId id, Kind kind, const Element* elements, std::uint32_t length) {
+        auto* const copy = reinterpret_cast<Element*>(m_storage.Allocate((std::size_t{length} + 1) * sizeof(Element)));
+        *std::copy_n(elements, length, copy) = Element{};
+        Append({id, kind, length, copy});
+    }
+
+    void Erase(const Item& item) noexcept {
+        if (item.kind == Kind::Data) {
+            Release(Nested(item));
+        }
+        m_items.Erase(&item - Items().data());
+    }
+
+    [[nodiscard]] static Body* Nested(const Item& item) noexcept {
+        return static_cast<Body*>(const_cast<void*>(item.payload));
+    }
+
+private:
+    Body() = default;
+
+    void MovePayloadsHere() {
+        for (Item& item : m_items.Edit()) {
+            if (item.kind != Kind::Integer && item.kind != Kind::Data) {
+                const std::size_t size =
+                    (std::size_t{item.number} + 1) * (item.kind == Kind::WString ? sizeof(WCHAR) : 1);
+                item.payload = std::memcpy(m_storage.Allocate(size), item.payload, size);
+            }
+        }
+    }
+
+    ~Body() {
+        for (const Item& item : m_items.View()) {
+            if (item.kind == Kind::Data) {
+                Release(Nested(item));
+            }
+        }
+        Release(m_origin);
+    }
+
+    std::atomic<std::uint32_t> m_counts = 1;
+    mutable std::atomic<bool> m_lent = false;
+    Body* m_origin = nullptr;  ///< Holds the payloads of a copy whose original had lent them out.
+    ItemList m_items;
+    Storage m_storage;
+};
+
+/// Nests a body for as long as a put of it may still fail.
+class Counted {
+public:
+    explicit Counted(Body* body) noexcept : m_body(Body::Retain(body)) {}
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+    ~Counted() { Body::Release(m_body); }
+
+    [[nodiscard]] Body* Get() const noexcept { return m_body; }
+    /// The count now belongs to whatever the body was put into.
+    void Keep() noexcept { m_body = nullptr; }
+
+private:
+    Body* m_body;
+};
 
 struct Message {
-    MessageId dataId = 0;
-    Items items;
+    Message(MessageId id, Body* shared) noexcept : dataId(id), body(Body::Retain(shared)) {}
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
+    ~Message() { Body::Release(body); }
+
+    /// The body, made this message's own.
+    Body& Writable() {
+        if (body == nullptr) {
+            body = Body::New();
+        } else if (body->IsShared()) {
+            Body::Release(std::exchange(body, body->Copy()));
+        }
+        return *body;
+    }
+
+    [[nodiscard]] const Item* Find(MessageId id, std::uint32_t index) const noexcept {
+        return body != nullptr ? body->Find(id, index) : nullptr;
+    }
+
+    MessageId dataId;
+    Body* body;  ///< Null while the message has no items.
     std::atomic<std::uint32_t> handles = 1;
 };
 
 constexpr std::uint32_t HANDLE_TAG = 0x4D534721;
-constexpr std::size_t USUAL_ITEM_COUNT = 8;
 
 constinit standin::SpreadCounter g_liveMessages;
 
@@ -60,38 +304,18 @@ Status Replace(DataHandle& target, Message* message) {
     return OXEL_SUCCESS;
 }
 
-Status Create(MessageId dataId, const Items& items, DataHandle* target) noexcept {
+/// A new message of the items of `shared`.
+Status Create(MessageId dataId, Body* shared, DataHandle* target) noexcept {
     if (target == nullptr) {
         return OXEL_INVALID_PARAM;
     }
     try {
-        auto message = std::make_unique<Message>();
-        message->dataId = dataId;
-        message->items = items;
+        auto message = std::make_unique<Message>(dataId, shared);
         g_liveMessages.Add(1);
         return Replace(*target, message.release());
     } catch (const std::bad_alloc&) {
         return OXEL_ERR_OUT_OF_MEMORY;
     }
-}
-
-Items::iterator FirstWithId(Items& items, MessageId id) {
-    return std::partition_point(items.begin(), items.end(), [id](const Item& item) { return item.id < id; });
-}
-
-Items::iterator PastLastWithId(Items& items, MessageId id) {
-    return std::partition_point(items.begin(), items.end(), [id](const Item& item) { return item.id <= id; });
-}
-
-Items::iterator Find(Items& items, MessageId id, std::uint32_t index) {
-    const auto first = FirstWithId(items, id);
-    return index < items.end() - first && first[index].id == id ? first + index : items.end();
-}
-
-Status Append(Message& message, Item item) {
-    message.items.reserve(USUAL_ITEM_COUNT);
-    message.items.insert(PastLastWithId(message.items, item.id), std::move(item));
-    return OXEL_SUCCESS;
 }
 
 template <typename Element>
@@ -100,18 +324,17 @@ Status PutArray(DataHandle handle, MessageId id, Kind kind, const Element* eleme
         if (elements == nullptr && length != 0) {
             return OXEL_INVALID_PARAM;
         }
-        auto payload = std::make_shared_for_overwrite<Element[]>(std::size_t{length} + 1);
-        *std::copy_n(elements, length, payload.get()) = Element{};
-        return Append(message, {id, kind, length, std::move(payload)});
+        message.Writable().AppendArray(id, kind, elements, length);
+        return OXEL_SUCCESS;
     });
 }
 
 /// Hands the item to `read` when it exists and is of the given kind.
 template <typename Read>
 Status Get(DataHandle handle, MessageId id, std::uint32_t index, Kind kind, Read read) {
-    return With(handle, [&](Message& message) {
-        const auto item = Find(message.items, id, index);
-        if (item == message.items.end()) {
+    return With(handle, [&](const Message& message) {
+        const Item* const item = message.Find(id, index);
+        if (item == nullptr) {
             return OXEL_ERR_NOT_FOUND;
         }
         return item->kind == kind ? read(*item) : OXEL_INVALID_PARAM;
@@ -125,6 +348,15 @@ Status Store(Value* target, Value value) {
     }
     *target = value;
     return OXEL_SUCCESS;
+}
+
+/// Hands out where a text lies.
+template <typename Element>
+Status Lend(DataHandle handle, MessageId id, std::uint32_t index, Kind kind, const Element** text) {
+    return Get(handle, id, index, kind, [&](const Item& item) {
+        Resolve(handle)->body->Lend();
+        return Store(text, static_cast<const Element*>(item.payload));
+    });
 }
 
 template <typename Element>
@@ -141,7 +373,7 @@ Status GetArray(DataHandle handle, MessageId id, std::uint32_t index, Kind kind,
         if (places < needed) {
             return OXEL_INVALID_PARAM;
         }
-        std::copy_n(static_cast<const Element*>(item.payload.get()), needed, buffer);
+        std::copy_n(static_cast<const Element*>(item.payload), needed, buffer);
         return OXEL_SUCCESS;
     });
 }
@@ -153,7 +385,7 @@ std::int64_t standin::LiveMessageCount() noexcept {
 }
 
 Status OXEL_Msg_CreateDataHandle(MessageId dataId, DataHandle* created) noexcept {
-    return Create(dataId, {}, created);
+    return Create(dataId, nullptr, created);
 }
 
 Status OXEL_Msg_DestroyDataHandle(DataHandle* handle) noexcept {
@@ -180,36 +412,38 @@ Status OXEL_Msg_ShareDataHandle(DataHandle handle, DataHandle* shared) noexcept 
 }
 
 Status OXEL_Msg_DuplicateDataHandle(DataHandle handle, DataHandle* copy) noexcept {
-    return With(handle, [&](Message& message) { return Create(message.dataId, message.items, copy); });
+    return With(handle, [&](const Message& message) { return Create(message.dataId, message.body, copy); });
 }
 
 Status OXEL_Msg_Clear(DataHandle* handle) noexcept {
     return With(handle != nullptr ? *handle : DataHandle{}, [](Message& message) {
-        message.items.clear();
+        Body::Release(std::exchange(message.body, nullptr));
         return OXEL_SUCCESS;
     });
 }
 
 Status OXEL_Msg_Erase(DataHandle handle, MessageId id, std::uint32_t index) noexcept {
     return With(handle, [&](Message& message) {
-        const auto item = Find(message.items, id, index);
-        if (item == message.items.end()) {
+        if (message.Find(id, index) == nullptr) {
             return OXEL_ERR_NOT_FOUND;
         }
-        message.items.erase(item);
+        Body& body = message.Writable();
+        body.Erase(*body.Find(id, index));
         return OXEL_SUCCESS;
     });
 }
 
 Status OXEL_Msg_GetSizeOf(DataHandle handle, MessageId id, std::uint32_t* count) noexcept {
-    return With(handle, [&](Message& message) {
-        return Store(count,
-                     static_cast<std::uint32_t>(PastLastWithId(message.items, id) - FirstWithId(message.items, id)));
+    return With(handle, [&](const Message& message) {
+        const Body* const body = message.body;
+        return Store(count, body != nullptr
+                                ? static_cast<std::uint32_t>(body->PastLastWithId(id) - body->FirstWithId(id))
+                                : std::uint32_t{0});
     });
 }
 
 Status OXEL_Msg_GetNameID(DataHandle handle, MessageId* dataId) noexcept {
-    return With(handle, [&](Message& message) { return Store(dataId, message.dataId); });
+    return With(handle, [&](const Message& message) { return Store(dataId, message.dataId); });
 }
 
 Status OXEL_Msg_PutInt32(DataHandle handle, MessageId id, std::int32_t value) noexcept {
@@ -217,7 +451,10 @@ Status OXEL_Msg_PutInt32(DataHandle handle, MessageId id, std::int32_t value) no
 }
 
 Status OXEL_Msg_PutUInt32(DataHandle handle, MessageId id, std::uint32_t value) noexcept {
-    return With(handle, [&](Message& message) { return Append(message, {id, Kind::Integer, value, nullptr}); });
+    return With(handle, [&](Message& message) {
+        message.Writable().Append({id, Kind::Integer, value, nullptr});
+        return OXEL_SUCCESS;
+    });
 }
 
 Status OXEL_Msg_PutString(DataHandle handle, MessageId id, const char* text, std::uint32_t length) noexcept {
@@ -234,8 +471,12 @@ Status OXEL_Msg_PutBinary(DataHandle handle, MessageId id, const void* bytes, st
 
 Status OXEL_Msg_PutData(DataHandle parent, DataHandle child) noexcept {
     return With(parent, [&](Message& outer) {
-        return With(child, [&](Message& inner) {
-            return Append(outer, {inner.dataId, Kind::Data, 0, std::make_shared<const Items>(inner.items)});
+        return With(child, [&](const Message& inner) {
+            // Counted before the parent is made writable: a message put into itself then gets a copy of its own.
+            Counted nested(inner.body);
+            outer.Writable().Append({inner.dataId, Kind::Data, 0, nested.Get()});
+            nested.Keep();
+            return OXEL_SUCCESS;
         });
     });
 }
@@ -265,18 +506,16 @@ Status OXEL_Msg_GetBinaryAt(DataHandle handle, MessageId id, std::uint32_t index
 }
 
 Status OXEL_Msg_GetConstStrAt(DataHandle handle, MessageId id, std::uint32_t index, const char** text) noexcept {
-    return Get(handle, id, index, Kind::String,
-               [&](const Item& item) { return Store(text, static_cast<const char*>(item.payload.get())); });
+    return Lend(handle, id, index, Kind::String, text);
 }
 
 Status OXEL_Msg_GetConstWstrAt(DataHandle handle, MessageId id, std::uint32_t index, const WCHAR** text) noexcept {
-    return Get(handle, id, index, Kind::WString,
-               [&](const Item& item) { return Store(text, static_cast<const WCHAR*>(item.payload.get())); });
+    return Lend(handle, id, index, Kind::WString, text);
 }
 
 Status OXEL_Msg_GetDataAt(DataHandle handle, MessageId dataId, std::uint32_t index, DataHandle* child) noexcept {
     return Get(handle, dataId, index, Kind::Data,
-               [&](const Item& item) { return Create(dataId, *static_cast<const Items*>(item.payload.get()), child); });
+               [&](const Item& item) { return Create(dataId, Body::Nested(item), child); });
 }
 
 Status OXEL_Msg_ReadDataAt(DataHandle handle, MessageId dataId, std::uint32_t index, DataHandle* child) noexcept {

@@ -84,6 +84,51 @@ TEST_F(DataHandleTest, MissingAndMistypedItemsFail) {
     EXPECT_EQ(OXEL_DataHandleWrapper::Null().GetSizeOf(1), 0U);
 }
 
+TEST_F(DataHandleTest, ChangingACopyLeavesTheOriginalAndItsLentTextsAlone) {
+    OXEL_DataHandleWrapper parent;
+    parent.PutData(Numbered(4, 5));
+    OXEL_DataHandleWrapper nested = parent.DataOrNull(4);
+    nested.PutUInt32(1, 6);
+    EXPECT_EQ(parent.DataOrNull(4).GetSizeOf(1), 1U);
+    EXPECT_EQ(nested.GetSizeOf(1), 2U);
+
+    OXEL_DataHandleWrapper lender;
+    lender.PutWString(2, WStringView(TEXT("lent")));
+    OXEL_DataHandleWrapper duplicate = lender.Duplicate();
+    const WCHAR* text = nullptr;
+    ASSERT_EQ(lender.GetConstWstrAt(2, text), OXEL_SUCCESS);
+    lender.PutUInt32(3, 7);  // Its own copy of the items, while the duplicate keeps the first.
+    duplicate = OXEL_DataHandleWrapper::Null();
+    EXPECT_EQ(WStringView(text), TEXT("lent"));
+    EXPECT_EQ(lender.UInt32Or(3), 7U);
+}
+
+TEST_F(DataHandleTest, AMessagePutIntoItselfHoldsWhatItHadBefore) {
+    OXEL_DataHandleWrapper message = Numbered(3, 5);
+    message.PutData(message);
+    message.PutData(message);
+
+    EXPECT_EQ(message.GetSizeOf(3), 2U);
+    EXPECT_EQ(message.DataOrNull(3, 0).GetSizeOf(3), 0U);
+    EXPECT_EQ(message.DataOrNull(3, 1).GetSizeOf(3), 1U);
+    EXPECT_EQ(message.DataOrNull(3, 1).DataOrNull(3).UInt32Or(1), 5U);
+}
+
+TEST_F(DataHandleTest, ManyItemsKeepTheirOrder) {
+    OXEL_DataHandleWrapper message;
+    for (uint32_t number = 0; number < 100; ++number) {
+        message.PutUInt32(number % 3, number);
+        message.PutWString(10, WString(number, TEXT('w')));
+    }
+    for (uint32_t number = 0; number < 100; ++number) {
+        EXPECT_EQ(message.UInt32Or(number % 3, 999), number % 3) << "first of each id";
+        uint32_t read = 0;
+        EXPECT_EQ(message.GetUInt32At(number % 3, read, number / 3), OXEL_SUCCESS);
+        EXPECT_EQ(read, number);
+        EXPECT_EQ(message.WStringOrEmpty(10, number).size(), number);
+    }
+}
+
 TEST_F(DataHandleTest, EachDataIdHasItsOwnReadPosition) {
     OXEL_DataHandleWrapper list;
     for (const uint32_t number : {1, 2, 3}) {
