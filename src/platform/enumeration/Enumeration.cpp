@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
+#include <deque>
 #include <exception>
-#include <forward_list>
 #include <utility>
 
 #include "platform/Log.h"
@@ -22,23 +22,36 @@ struct EnumContext {
     EnumFlags flags;
     EnumResultCallback callback;
     std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
+    // One object is delivered at a time, so its parse and its texts reuse the buffers of the object before.
+    WideJsonReader reader{};
+    std::deque<WString> texts{};  ///< A deque, so that a text added does not move those handed out.
 };
 
-/// One returned object. It owns the texts that it hands out; a member of the wrong type throws a Json::Exception.
+/// One returned object, whose texts live until the next. A member of the wrong type throws a Json::Exception.
 class EnumObject {
 public:
-    explicit EnumObject(const WCHAR* json) : m_members(ParseWideJson(json)) {}
+    EnumObject(const WCHAR* json, EnumContext& context)
+        : m_members(context.reader.Parse(json)), m_texts(context.texts) {}
 
     uint32_t Number(const char* name) const { return m_members[name].asUInt(); }
 
     const WCHAR* Text(const char* name) {
         const Json::Value& member = m_members[name];
-        return member.isNull() ? nullptr : m_texts.emplace_front(FromJsonText(member)).c_str();
+        if (member.isNull()) {
+            return nullptr;
+        }
+        if (m_used == m_texts.size()) {
+            m_texts.emplace_back();
+        }
+        WString& text = m_texts[m_used++];
+        AssignFromJsonText(member, text);
+        return text.c_str();
     }
 
 private:
     const Json::Value m_members;
-    std::forward_list<WString> m_texts;
+    std::deque<WString>& m_texts;
+    std::size_t m_used = 0;
 };
 
 template <class Record>
@@ -121,7 +134,7 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
         return OXEL_ENUM_STOP;
     }
     try {
-        EnumObject object(json);
+        EnumObject object(json, *context);
         return DeliverObject(*context, object);
     } catch (const Json::Exception& error) {
         LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();

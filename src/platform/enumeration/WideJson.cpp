@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <optional>
@@ -16,27 +17,41 @@ constexpr WStringView ESCAPE_PREFIX = TEXT("\\u");
 constexpr size_t ESCAPE_DIGITS = 4;
 constexpr size_t ESCAPE_LENGTH = ESCAPE_PREFIX.size() + ESCAPE_DIGITS;
 
-/// Encodes one code unit as UTF-8 would a character of that number.
-void AppendUnit(std::string& bytes, uint32_t unit) {
-    if (unit < 0x80) {
-        bytes += static_cast<char>(unit);
-        return;
+/// The most bytes that PutUnit writes.
+constexpr size_t MAX_UNIT_BYTES = 3;
+
+/// Encodes one code unit as UTF-8 would a character of that number, and returns the end of what it wrote.
+char* PutUnit(char* out, uint32_t unit) {
+    if (unit < 0x80) [[likely]] {
+        *out++ = static_cast<char>(unit);
+        return out;
     }
     if (unit < 0x800) {
-        bytes += static_cast<char>(0xC0 | unit >> 6);
+        *out++ = static_cast<char>(0xC0 | unit >> 6);
     } else {
-        bytes += static_cast<char>(0xE0 | unit >> 12);
-        bytes += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        *out++ = static_cast<char>(0xE0 | unit >> 12);
+        *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
     }
-    bytes += static_cast<char>(0x80 | (unit & 0x3F));
+    *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+    return out;
 }
 
-/// The reverse of AppendUnit, which also takes the four-byte characters of plain UTF-8.
-WString DecodeUnits(std::string_view bytes) {
-    WString text;
+void AppendUnit(std::string& bytes, uint32_t unit) {
+    char encoded[MAX_UNIT_BYTES];
+    bytes.append(encoded, PutUnit(encoded, unit));
+}
+
+/// The reverse of PutUnit, which also takes the four-byte characters of plain UTF-8.
+void DecodeUnits(std::string_view bytes, WString& text) {
+    text.clear();
     text.reserve(bytes.size());
     while (!bytes.empty()) {
         const auto lead = static_cast<uint8_t>(bytes.front());
+        if (lead < 0x80) [[likely]] {
+            text += static_cast<WCHAR>(lead);
+            bytes.remove_prefix(1);
+            continue;
+        }
         const int leadingOnes = std::countl_one(lead);
         const std::string_view sequence = bytes.substr(0, static_cast<size_t>(std::max(leadingOnes, 1)));
         uint32_t code = lead & (0x7Fu >> leadingOnes);
@@ -50,6 +65,11 @@ WString DecodeUnits(std::string_view bytes) {
         text += static_cast<WCHAR>(code);
         bytes.remove_prefix(sequence.size());
     }
+}
+
+WString DecodeUnits(std::string_view bytes) {
+    WString text;
+    DecodeUnits(bytes, text);
     return text;
 }
 
@@ -68,23 +88,25 @@ std::optional<uint32_t> EscapedSurrogate(WStringView text) {
 }
 
 /// JsonCpp refuses an escaped surrogate without its partner, so those escapes are resolved before it sees them.
-std::string EncodeDocument(WStringView text) {
-    std::string bytes;
-    bytes.reserve(text.size());
+/// The bytes are written into the buffer, which grows to the longest encoding that the text could have.
+std::string_view EncodeDocument(WStringView text, std::string& buffer) {
+    buffer.resize(std::max(buffer.size(), text.size() * MAX_UNIT_BYTES));
+    char* const begin = buffer.data();
+    char* out = begin;
     while (!text.empty()) {
         size_t taken = 1;
         if (text.front() != TEXT('\\')) {
-            AppendUnit(bytes, text.front());
+            out = PutUnit(out, text.front());
         } else if (const std::optional<uint32_t> surrogate = EscapedSurrogate(text)) {
-            AppendUnit(bytes, *surrogate);
+            out = PutUnit(out, *surrogate);
             taken = ESCAPE_LENGTH;
         } else {
             taken = text.starts_with(TEXT("\\\\")) ? 2 : 1;  // An escaped backslash starts no escape.
-            bytes.append(taken, '\\');
+            out = std::fill_n(out, taken, '\\');
         }
         text.remove_prefix(taken);
     }
-    return bytes;
+    return {begin, out};
 }
 
 /// JsonCpp's compact form. Its FastWriter would replace every surrogate.
@@ -110,12 +132,18 @@ Json::Value ToJsonText(WStringView text) {
 }
 
 WString FromJsonText(const Json::Value& value) {
+    WString text;
+    AssignFromJsonText(value, text);
+    return text;
+}
+
+void AssignFromJsonText(const Json::Value& value, WString& text) {
     const char* begin = nullptr;
     const char* end = nullptr;
     if (!value.getString(&begin, &end)) {
         throw Json::LogicError("Value is not a string.");
     }
-    return DecodeUnits({begin, end});
+    DecodeUnits({begin, end}, text);
 }
 
 WString WriteWideJson(const Json::Value& value) {
@@ -126,10 +154,19 @@ WString WriteWideJson(const Json::Value& value) {
     return DecodeUnits(stream.view());
 }
 
-Json::Value ParseWideJson(WStringView text) try {
-    const std::string bytes = EncodeDocument(text);
+Json::Value ParseWideJson(WStringView text) {
+    return WideJsonReader().Parse(text);
+}
+
+WideJsonReader::WideJsonReader() : m_reader(std::make_unique<Json::Reader>()) {}
+
+WideJsonReader::~WideJsonReader() = default;
+
+// Json::Reader starts each parse afresh.
+Json::Value WideJsonReader::Parse(WStringView text) try {
+    const std::string_view bytes = EncodeDocument(text, m_bytes);
     Json::Value value;
-    if (!Json::Reader().parse(bytes.data(), bytes.data() + bytes.size(), value, /*collectComments=*/false)) {
+    if (!m_reader->parse(bytes.data(), bytes.data() + bytes.size(), value, /*collectComments=*/false)) {
         return {};
     }
     return value;
