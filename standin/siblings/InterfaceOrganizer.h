@@ -35,10 +35,16 @@ private:
     /// What a handle points to. Once an entry is in use, its id never changes.
     struct Entry {
         InterfaceId id;
+        std::atomic<bool> inUse = false;  ///< Set once `id` is written, never cleared.
         std::atomic<Sibling*> sibling = nullptr;
         std::atomic<bool> available = false;
     };
 
+    /// Every command of a request starts with a query, so the entries are a hash table: the search for an id starts
+    /// at the slot of its hash and ends at its entry or at the first entry not in use.
+    static constexpr std::size_t SLOT_COUNT = 128;
+
+    static std::size_t SlotOf(InterfaceId id) noexcept;
     Entry* Find(InterfaceId id) noexcept;
 
     static InterfaceHandle OnQueryInterface(PluginInterfaceOrganizer* table, InterfaceId id);
@@ -47,8 +53,8 @@ private:
                              void* out);
 
     std::mutex m_registration;
-    std::array<Entry, 64> m_entries;
-    std::atomic<std::size_t> m_entriesInUse = 0;
+    std::array<Entry, SLOT_COUNT> m_entries;
+    std::size_t m_entriesInUse = 0;  ///< Under `m_registration`.
     SpreadCounter m_outstandingHandles;
 };
 
