@@ -210,7 +210,8 @@ bool WildcardMatch(WStringView pattern, WStringView text) {
             pattern.remove_prefix(1);
             afterStar = pattern;
             notTakenByStar = text;
-        } else if (!pattern.empty() && (pattern[0] == '?' || towupper(pattern[0]) == towupper(text[0]))) {
+        } else if (!pattern.empty() &&
+                   (pattern[0] == '?' || pattern[0] == text[0] || towupper(pattern[0]) == towupper(text[0]))) {
             pattern.remove_prefix(1);
             text.remove_prefix(1);
         } else if (!afterStar || afterStar->empty()) {
