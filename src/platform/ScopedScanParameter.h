@@ -1,6 +1,8 @@
 // Sets up and releases a detection record.
 #pragma once
 
+#include <tuple>
+
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/abi/detection/KoraScanParameter.h"
 
@@ -30,8 +32,9 @@ struct ScopedScanParameter : KoraScanParameter {
     ScopedScanParameter(const ScopedScanParameter&) = delete;
     ScopedScanParameter& operator=(const ScopedScanParameter&) = delete;
 
+    /// The texts that point into the message die with the record, so they are not unbound first.
     ~ScopedScanParameter() {
-        DestroyRecordMessage(*this);
+        std::ignore = OXEL_DataHandleWrapper::Adopt(message);
         FreeKoraScanParameter(*this);
     }
 };
