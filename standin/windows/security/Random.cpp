@@ -1,5 +1,6 @@
 // Random numbers and UUIDs, from the kernel's generator.
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,12 +14,29 @@ using namespace oxel::standin;
 
 namespace {
 
-/// Every scanned file gets a UUID, so a thread fetches as many at a time as one system call gives.
+/// Fills the buffer from the kernel's generator, which may hand out a large request in parts.
+bool FillRandom(void* buffer, std::size_t size) {
+    auto* bytes = static_cast<BYTE*>(buffer);
+    while (size > 0) {
+        const ssize_t taken = getrandom(bytes, size, 0);
+        if (taken < 0 && errno != EINTR) {
+            return false;
+        }
+        if (taken > 0) {
+            bytes += taken;
+            size -= static_cast<std::size_t>(taken);
+        }
+    }
+    return true;
+}
+
+/// Every scanned file gets a UUID, so a thread fetches a page of them at a time: one system call every 256 files.
+/// Each UUID is handed out once.
 bool TakeRandomBits(UUID& uuid) {
-    thread_local std::array<UUID, 16> stock;
+    thread_local std::array<UUID, 256> stock;
     thread_local std::size_t left = 0;
     if (left == 0) {
-        if (getentropy(stock.data(), sizeof stock) != 0) {
+        if (!FillRandom(stock.data(), sizeof stock)) {
             return false;
         }
         left = stock.size();
