@@ -78,6 +78,7 @@ TEST_F(DatabaseTest, OpensAsAPrivateCacheThatKeepsWhatWasCommitted) {
     EXPECT_THAT(Column(TEXT("pragma cache_size")), ElementsAre("256"));
     EXPECT_THAT(Column(TEXT("pragma journal_mode")), ElementsAre("off"));
     EXPECT_THAT(Column(TEXT("pragma locking_mode")), ElementsAre("exclusive"));
+    EXPECT_THAT(Column(TEXT("pragma synchronous")), ElementsAre("0"));
 }
 
 TEST_F(DatabaseTest, FileThatCannotBeOpenedOrIsNoDatabaseThrows) {

@@ -56,6 +56,11 @@ ThreadProgressReport::ThreadProgressReport(Status& status, PluginInterfaceOrgani
 }
 
 ThreadProgressReport::~ThreadProgressReport() {
+    {
+        std::scoped_lock lock(m_mutex);
+        m_closing = true;
+    }
+    m_lastReportQueued.notify_all();  // a pass that waits for more reports ends at once
     Stop();
     std::scoped_lock lock(m_mutex);
     while (!m_pending.empty()) {
@@ -117,7 +122,7 @@ void ThreadProgressReport::Run(bool /*timedOut*/) {
         lock.lock();
         Recycle(m_inFlight, m_inFlight.begin());
         if (m_pending.empty()) {
-            m_lastReportQueued.wait_for(lock, GATHER_TIME);
+            m_lastReportQueued.wait_for(lock, GATHER_TIME, [this] { return m_closing || !m_pending.empty(); });
         }
     }
 }

@@ -47,6 +47,7 @@ private:
     Reports m_free;
     Reports m_pending;
     Reports m_inFlight;
+    bool m_closing = false;  ///< Set under the queue lock before the thread is stopped.
 };
 
 }  // namespace oxel

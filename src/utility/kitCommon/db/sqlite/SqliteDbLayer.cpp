@@ -9,6 +9,9 @@ void SqliteDbLayer::Open(const WCHAR* path) {
     m_connection->Exec("PRAGMA cache_size=256");
     m_connection->Exec("PRAGMA journal_mode=off");
     m_connection->Exec("PRAGMA locking_mode=exclusive");
+    // Without a journal a crash can tear the file whatever is synced, and the cache is rebuilt at every start and
+    // whenever its check fails: waiting for the disk at each commit would buy nothing.
+    m_connection->Exec("PRAGMA synchronous=off");
 }
 
 void SqliteDbLayer::Close() noexcept {
