@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -28,9 +31,11 @@ void AppendText(WString& json, WStringView member, WStringView path) {
 }
 
 void AppendNumber(WString& json, WStringView member, std::uint32_t number) {
+    char digits[std::numeric_limits<std::uint32_t>::digits10 + 1];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
     json.append(TEXT(",\"")).append(member).append(TEXT("\":"));
-    for (const char digit : std::to_string(number)) {
-        json += static_cast<WCHAR>(digit);
+    for (const char* digit = digits; digit != end; ++digit) {
+        json += static_cast<WCHAR>(*digit);
     }
 }
 
@@ -117,8 +122,13 @@ Status FileWalk::SendFolder() {
 
 Status FileWalk::SendFile(WStringView name, const struct stat& facts) {
     const auto size = static_cast<std::uint64_t>(facts.st_size);
+    if (m_folderMemberOf != m_folder) {  // the files of a folder come one after another
+        m_folderMemberOf = m_folder;
+        m_folderMember.clear();
+        AppendText(m_folderMember, TEXT("FileFolder"), m_folder);
+    }
     m_json = TEXT(R"({"Type":"file")");
-    AppendText(m_json, TEXT("FileFolder"), m_folder);
+    m_json += m_folderMember;
     AppendText(m_json, TEXT("FileName"), name);
     AppendNumber(m_json, TEXT("FileAttributes"), FILE_ATTRIBUTE_NORMAL);
     AppendNumber(m_json, TEXT("FileSizeHigh"), static_cast<std::uint32_t>(size >> 32));

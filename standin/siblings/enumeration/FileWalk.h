@@ -33,6 +33,8 @@ private:
     WString m_folder;  ///< The Windows path of the folder that is being listed, without a last backslash.
     WString m_name;
     WString m_json;
+    WString m_folderMember;  ///< The folder's member of a file's object, as written for the folder named here.
+    WString m_folderMemberOf;
 };
 
 }  // namespace oxel::standin
