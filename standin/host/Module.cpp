@@ -14,7 +14,9 @@ namespace {
 
 void* LoadLibraryBesideProgram() {
     const auto path = std::filesystem::read_symlink("/proc/self/exe").replace_filename("hubScanManager.so");
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Its data references are bound at once; each function on first call, which spares binding the many that a run
+    // never calls.
+    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
         throw std::runtime_error(dlerror());
     }
