@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <list>
+#include <memory_resource>
 #include <mutex>
 #include <string_view>
 
@@ -30,7 +31,7 @@ private:
         ScanProgress progress;
         const Event* completion = nullptr;
     };
-    using Reports = std::list<ProgressReport>;
+    using Reports = std::pmr::list<ProgressReport>;
 
     void Run(bool timedOut) override;
     void Send(const ProgressReport& report) const;
@@ -43,10 +44,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_recordFreed;
     std::condition_variable m_lastReportQueued;
-    // Records are spliced from list to list, so queueing allocates nothing.
-    Reports m_free;
-    Reports m_pending;
-    Reports m_inFlight;
+    // Records are spliced from list to list, so queueing allocates nothing. All of them lie in one block, which the
+    // lists share; it is released with the object.
+    std::pmr::monotonic_buffer_resource m_records{POOL_SIZE * (sizeof(ProgressReport) + 2 * sizeof(void*))};
+    Reports m_free{&m_records};
+    Reports m_pending{&m_records};
+    Reports m_inFlight{&m_records};
     bool m_closing = false;  ///< Set under the queue lock before the thread is stopped.
 };
 
