@@ -23,6 +23,12 @@ enum class Kind : std::uint8_t { Integer, String, WString, Binary, Data };
 
 class Body;
 
+/// Gives up one count of a shared object, and says whether it was the last. The sole holder of a count needs no locked
+/// subtraction, since nobody else can copy a count that only it holds.
+bool IsLastCount(std::atomic<std::uint32_t>& counts) noexcept {
+    return counts.load(std::memory_order_acquire) == 1 || counts.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
 /// Copied by value between bodies: what it points to is owned elsewhere.
 struct Item {
     MessageId id;
@@ -65,7 +71,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t USUAL_ITEM_COUNT = 16;
+    static constexpr std::size_t USUAL_ITEM_COUNT = 24;  // A resource report has 18.
 
     void Reserve(std::size_t count) {
         if (count <= m_capacity) {
@@ -104,7 +110,7 @@ public:
 
 private:
     static constexpr std::size_t ALIGNMENT = alignof(std::uint64_t);
-    static constexpr std::size_t USUAL_SIZE = 448;
+    static constexpr std::size_t USUAL_SIZE = 320;
     static constexpr std::size_t CHUNK_SIZE = 4096;
 
     void AddChunk(std::size_t size) {
@@ -137,7 +143,7 @@ public:
     }
 
     static void Release(Body* body) noexcept {
-        if (body != nullptr && body->m_counts.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (body != nullptr && IsLastCount(body->m_counts)) {
             delete body;
         }
     }
@@ -262,12 +268,18 @@ struct Message {
 
     /// The body, made this message's own.
     Body& Writable() {
-        if (body == nullptr) {
-            body = Body::New();
-        } else if (body->IsShared()) {
-            Body::Release(std::exchange(body, body->Copy()));
+        if (body == nullptr || body->IsShared()) [[unlikely]] {
+            MakeBodyOwn();
         }
         return *body;
+    }
+
+    void MakeBodyOwn() {
+        if (body == nullptr) {
+            body = Body::New();
+        } else {
+            Body::Release(std::exchange(body, body->Copy()));
+        }
     }
 
     [[nodiscard]] const Item* Find(MessageId id, std::uint32_t index) const noexcept {
@@ -394,7 +406,7 @@ Status OXEL_Msg_DestroyDataHandle(DataHandle* handle) noexcept {
         return OXEL_INVALID_PARAM;
     }
     *handle = {};
-    if (message->handles.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (IsLastCount(message->handles)) {
         const std::unique_ptr<Message> last(message);
         g_liveMessages.Add(-1);
     }
