@@ -14,9 +14,7 @@ namespace {
 
 void* LoadLibraryBesideProgram() {
     const auto path = std::filesystem::read_symlink("/proc/self/exe").replace_filename("hubScanManager.so");
-    // Its data references are bound at once; each function on first call, which spares binding the many that a run
-    // never calls.
-    void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         throw std::runtime_error(dlerror());
     }
