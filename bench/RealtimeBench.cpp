@@ -68,6 +68,32 @@ private:
     static inline thread_local Context t_context{};
 };
 
+/// Repeats both on this thread in turn, a slice of each at a time, for about that long together, so that a change in
+/// the machine's speed meets both alike. Gives their repetitions a second.
+template <typename First, typename Second>
+std::pair<double, double> RatesSideBySide(const First& first, const Second& second, Clock::duration duration) {
+    constexpr int sliceSize = 200;
+    Clock::duration firstTime{};
+    Clock::duration secondTime{};
+    std::uint64_t slices = 0;
+    const auto timeSlice = [](const auto& work) {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < sliceSize; ++i) {
+            work();
+        }
+        return Clock::now() - start;
+    };
+    do {
+        firstTime += timeSlice(first);
+        secondTime += timeSlice(second);
+        ++slices;
+    } while (firstTime + secondTime < duration);
+    const auto rate = [&](Clock::duration time) {
+        return static_cast<double>(slices * sliceSize) / std::chrono::duration<double>(time).count();
+    };
+    return {rate(firstTime), rate(secondTime)};
+}
+
 struct Span {
     Clock::time_point start;
     Clock::time_point end;
@@ -128,8 +154,7 @@ void Measure(const fs::path& folder, Clock::duration duration) {
     const Target file = ResolveTarget(folder / "sample.bin");
 
     const auto request = [&] { RequestAccess(platform.Realtime(), file.windowsPath); };
-    const double reads = RateOf([&] { OpenReadClose(file.path.c_str()); }, 1, duration);
-    const double alone = RateOf(request, 1, duration);
+    const auto [reads, alone] = RatesSideBySide([&] { OpenReadClose(file.path.c_str()); }, request, 2 * duration);
     const double together = RateOf(request, MANY_THREADS, duration);
     std::printf("{\"reads\": %.0f, \"requests\": %.0f, \"requests_of_8_threads\": %.0f}\n", reads, alone, together);
 }

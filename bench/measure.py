@@ -138,8 +138,10 @@ def realtime_requests(folder, runs):
     print(f"  open, read and close of 4 KiB: {1e6 / reads:.2f} µs")
     print(f"  request, 1 thread: {1e6 / alone:.2f} µs, {alone:,.0f} a second")
     print(f"  request, 8 threads: {together:,.0f} a second")
+    # Each round's reads and requests ran side by side, so a round's ratio is sound even when the machine's speed is not.
+    cost = statistics.median(rates["reads"] / rates["requests"] for rates in rounds)
     return [
-        Measure("real-time request: cost against one open, read and close", reads / alone, at_most=2),
+        Measure("real-time request: cost against one open, read and close", cost, at_most=2),
         Measure("real-time requests a second: 8 threads against 1", together / alone, at_least=4),
     ]
 
