@@ -1,5 +1,6 @@
-// Times clean real-time requests on the host's platform, with an engine that answers at once: what remains is the
-// module's own cost. Prints one round's rates as JSON, which measure.py judges.
+// Times clean real-time requests on the host's platform, with an engine and a report sink that answer at once: what
+// remains is the module's own cost, and the platform's for its messages and its routing. Prints one round's rates as
+// JSON, which measure.py judges.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,6 +95,12 @@ std::pair<double, double> RatesSideBySide(const First& first, const Second& seco
     return {rate(firstTime), rate(secondTime)};
 }
 
+/// Takes every report at once and looks at none of it, as the engine above takes every file.
+class InstantReports final : public Sibling {
+public:
+    Status CallFunc(CommandId /*command*/, void* /*in*/, void* /*out*/) override { return OXEL_SUCCESS; }
+};
+
 struct Span {
     Clock::time_point start;
     Clock::time_point end;
@@ -147,8 +154,10 @@ void RequestAccess(RealtimeFlow& flow, const WString& path) {
 void Measure(const fs::path& folder, Clock::duration duration) {
     Report report(false);
     InstantEngine engine;
+    InstantReports reports;
     Platform platform({.stateFolder = folder / "state"}, report);
     platform.Organizer().Register(ID_INTERFACE_KORA_ENGINE, engine);
+    platform.Organizer().Register(ID_INTERFACE_REPORT, reports);
 
     std::ofstream(folder / "sample.bin") << std::string(FILE_SIZE, 'x');
     const Target file = ResolveTarget(folder / "sample.bin");
