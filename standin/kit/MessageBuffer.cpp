@@ -163,8 +163,9 @@ public:
                 Retain(Nested(item));
             }
         }
-        if (m_lent.load(std::memory_order_relaxed)) {
-            // A text that was lent out must stay where it is while its item lives: in this body.
+        // A text that was lent out must stay where it is while its item lives: in this body, or in the origin whose
+        // payloads this one holds, which may have lent them before it was copied.
+        if (m_lent.load(std::memory_order_relaxed) || m_origin != nullptr) {
             copy->m_origin = Retain(const_cast<Body*>(this));
         } else {
             copy->MovePayloadsHere();

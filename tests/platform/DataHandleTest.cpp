@@ -103,6 +103,20 @@ TEST_F(DataHandleTest, ChangingACopyLeavesTheOriginalAndItsLentTextsAlone) {
     EXPECT_EQ(lender.UInt32Or(3), 7U);
 }
 
+TEST_F(DataHandleTest, ALentTextStaysThroughEveryCopyItsMessageMakes) {
+    OXEL_DataHandleWrapper lender;
+    lender.PutWString(2, WStringView(TEXT("lent")));
+    const WCHAR* text = nullptr;
+    ASSERT_EQ(lender.GetConstWstrAt(2, text), OXEL_SUCCESS);
+    // Each change after a duplicate gives the lender items of its own; the text must not go with the duplicates.
+    for (uint32_t number = 0; number < 3; ++number) {
+        OXEL_DataHandleWrapper duplicate = lender.Duplicate();
+        lender.PutUInt32(3, number);
+    }
+    EXPECT_EQ(WStringView(text), TEXT("lent"));
+    EXPECT_EQ(lender.GetSizeOf(3), 3U);
+}
+
 TEST_F(DataHandleTest, AMessagePutIntoItselfHoldsWhatItHadBefore) {
     OXEL_DataHandleWrapper message = Numbered(3, 5);
     message.PutData(message);
