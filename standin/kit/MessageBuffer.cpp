@@ -163,12 +163,15 @@ public:
                 Retain(Nested(item));
             }
         }
-        // A text that was lent out must stay where it is while its item lives: in this body, or in the origin whose
-        // payloads this one holds, which may have lent them before it was copied.
-        if (m_lent.load(std::memory_order_relaxed) || m_origin != nullptr) {
+        // A text that was lent out must stay where it is while its item lives. When this body lent its texts, the copy
+        // keeps them where they are, and this body with them. Otherwise it takes copies of its own, and keeps only the
+        // body that lent texts before, so that a message copied and changed again and again holds one such body, not
+        // every one it ever had.
+        if (m_lent.load(std::memory_order_relaxed)) {
             copy->m_origin = Retain(const_cast<Body*>(this));
         } else {
             copy->MovePayloadsHere();
+            copy->m_origin = Retain(m_origin);
         }
         return copy.release();
     }
@@ -240,7 +243,7 @@ private:
 
     std::atomic<std::uint32_t> m_counts = 1;
     mutable std::atomic<bool> m_lent = false;
-    Body* m_origin = nullptr;  ///< Holds the payloads of a copy whose original had lent them out.
+    Body* m_origin = nullptr;  ///< Holds texts that were lent out before this body was copied from its original.
     ItemList m_items;
     Storage m_storage;
 };
