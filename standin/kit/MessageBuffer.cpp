@@ -92,7 +92,8 @@ private:
     std::size_t m_capacity = USUAL_ITEM_COUNT;
 };
 
-/// Room for payloads that is only ever added to, so that nothing in it moves. The first few hundred bytes live inside.
+/// Room for payloads, which never move. The first few hundred bytes live inside; beyond them each payload has a block
+/// of its own, which goes when its item is erased, so that a message whose items come and go does not grow.
 class Storage {
 public:
     Storage() = default;
@@ -102,38 +103,53 @@ public:
 
     [[nodiscard]] std::byte* Allocate(std::size_t size) {
         size = (size + ALIGNMENT - 1) & ~(ALIGNMENT - 1);
-        if (size > static_cast<std::size_t>(m_end - m_next)) {
-            AddChunk(size);
+        if (size <= static_cast<std::size_t>(m_usual.end() - m_next)) {
+            return std::exchange(m_next, m_next + size);
         }
-        return std::exchange(m_next, m_next + size);
+        m_blocks.reserve(m_blocks.size() + 1);  // So that nothing can fail once the block is made.
+        return m_blocks.emplace_back(std::make_unique_for_overwrite<std::byte[]>(size)).get();
+    }
+
+    /// Gives back a payload's block. A payload inside, or one that another body holds, stays where it is.
+    void Free(const void* payload) noexcept {
+        const auto block = std::ranges::find(m_blocks, payload, [](const auto& owned) { return owned.get(); });
+        if (block != m_blocks.end()) {
+            std::swap(*block, m_blocks.back());
+            m_blocks.pop_back();
+        }
     }
 
 private:
     static constexpr std::size_t ALIGNMENT = alignof(std::uint64_t);
     static constexpr std::size_t USUAL_SIZE = 320;
-    static constexpr std::size_t CHUNK_SIZE = 4096;
-
-    void AddChunk(std::size_t size) {
-        const std::size_t chunkSize = std::max(size, CHUNK_SIZE);
-        m_chunks.push_back(std::make_unique_for_overwrite<std::byte[]>(chunkSize));
-        m_next = m_chunks.back().get();
-        m_end = m_next + chunkSize;
-    }
 
     alignas(ALIGNMENT) std::array<std::byte, USUAL_SIZE> m_usual;
     std::byte* m_next = m_usual.data();
-    std::byte* m_end = m_usual.data() + m_usual.size();
-    std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
 };
 
 /// The items of a message. A body is shared by the copies of its message (duplicates, nested items, messages read out
 /// of a parent) and copied on their first change, so a copy costs one count however large the message is.
 class Body {
+    struct Key {
+        explicit Key() = default;
+    };
+
 public:
+    /// Bodies are made by `New` and ended by `Release`.
+    explicit Body(Key /*made by New*/) {}
     Body(const Body&) = delete;
     Body& operator=(const Body&) = delete;
+    ~Body() {
+        for (const Item& item : m_items.View()) {
+            if (item.kind == Kind::Data) {
+                Release(Nested(item));
+            }
+        }
+        Release(m_origin);
+    }
 
-    [[nodiscard]] static Body* New() { return new Body; }
+    [[nodiscard]] static Body* New() { return std::make_unique<Body>(Key{}).release(); }
 
     static Body* Retain(Body* body) noexcept {
         if (body != nullptr) {
@@ -144,7 +160,7 @@ public:
 
     static void Release(Body* body) noexcept {
         if (body != nullptr && IsLastCount(body->m_counts)) {
-            delete body;
+            const std::unique_ptr<Body> last(body);
         }
     }
 
@@ -156,7 +172,7 @@ public:
 
     /// A body of the same items that can be changed.
     [[nodiscard]] Body* Copy() const {
-        std::unique_ptr<Body, Releaser> copy(new Body);
+        std::unique_ptr<Body, Releaser> copy(New());
         copy->m_items.Assign(Items());
         for (const Item& item : Items()) {
             if (item.kind == Kind::Data) {
@@ -211,6 +227,8 @@ public:
     void Erase(const Item& item) noexcept {
         if (item.kind == Kind::Data) {
             Release(Nested(item));
+        } else if (item.kind != Kind::Integer) {
+            m_storage.Free(item.payload);
         }
         m_items.Erase(&item - Items().data());
     }
@@ -220,8 +238,6 @@ public:
     }
 
 private:
-    Body() = default;
-
     void MovePayloadsHere() {
         for (Item& item : m_items.Edit()) {
             if (item.kind != Kind::Integer && item.kind != Kind::Data) {
@@ -230,15 +246,6 @@ private:
                 item.payload = std::memcpy(m_storage.Allocate(size), item.payload, size);
             }
         }
-    }
-
-    ~Body() {
-        for (const Item& item : m_items.View()) {
-            if (item.kind == Kind::Data) {
-                Release(Nested(item));
-            }
-        }
-        Release(m_origin);
     }
 
     std::atomic<std::uint32_t> m_counts = 1;
