@@ -2,7 +2,12 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 #include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
@@ -119,6 +124,47 @@ TEST_F(EnumerationTest, EachTypeOfObjectBecomesItsRecord) {
     ExpectRecord<EnumCmdLineFileRecord>(object(TEXT("cmdlinefile")), 7, FieldsAre(1, image, path, first, second));
     ExpectRecord<EnumModuleRecord>(TEXT(R"({"Type":"module","ModuleBaseAddress":4})"), 2,
                                    FieldsAre(0, 0, nullptr, nullptr, 0, 4, 0, first, second));
+}
+
+TEST_F(EnumerationTest, ObjectsDeliveredOnSeveralThreadsAtOnceKeepTheirOwnTexts) {
+    constexpr uint32_t THREADS = 4;
+    constexpr uint32_t OBJECTS = 300;
+    const auto imageOf = [](uint32_t id) { return WString(TEXT("image-")) + WString(id % 50 + 1, TEXT('x')); };
+    const auto digitsOf = [](uint32_t id) {
+        const std::string digits = std::to_string(id);
+        return WString(digits.begin(), digits.end());
+    };
+    Script({40001, 400011}).On<const WCHAR, EnumCallbackSlot>(0, [&](const WCHAR&, EnumCallbackSlot& slot) {
+        std::vector<std::thread> threads;
+        for (uint32_t thread = 0; thread < THREADS; ++thread) {
+            threads.emplace_back([&, thread] {
+                for (uint32_t object = 0; object < OBJECTS; ++object) {
+                    const uint32_t id = thread * OBJECTS + object;
+                    const WString json = TEXT(R"({"Type":"process","PID":)") + digitsOf(id) +
+                                         TEXT(R"(,"ImagePath":")") + imageOf(id) + TEXT(R"("})");
+                    std::ignore = slot.onRecord(json.c_str(), slot.context);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return OXEL_SUCCESS;
+    });
+    std::atomic<uint32_t> delivered = 0;
+    std::atomic<uint32_t> mismatched = 0;
+    s_onRecord = [&](EnumRecordType, const void* opaque) {
+        const auto& record = *static_cast<const EnumProcessRecord*>(opaque);
+        const WString expected = imageOf(record.processId);
+        std::this_thread::yield();  // Gives another thread's object the chance to land in the same buffers.
+        mismatched += WStringView(record.imagePath) != expected ? 1 : 0;
+        ++delivered;
+        return OXEL_SUCCESS;
+    };
+
+    EXPECT_EQ(Enumerate(), OXEL_SUCCESS);
+    EXPECT_EQ(delivered, THREADS * OBJECTS);
+    EXPECT_EQ(mismatched, 0U);
 }
 
 TEST_F(EnumerationTest, UnusableObjectsAreSkippedAndTheWalkGoesOn) {

@@ -2,11 +2,14 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/ScopeExit.h"
 #include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 
@@ -15,6 +18,12 @@ namespace {
 
 constexpr int SCHEMA_VERSION = 1;
 
+/// What parsing an object needs, kept from one object to the next.
+struct ParseBuffers {
+    WideJsonReader reader{};
+    std::deque<WString> texts{};  ///< A deque, so that a text added does not move those handed out.
+};
+
 /// What the record function needs of the request it serves.
 struct EnumContext {
     void* callerValue1;
@@ -22,16 +31,17 @@ struct EnumContext {
     EnumFlags flags;
     EnumResultCallback callback;
     std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
-    // One object is delivered at a time, so its parse and its texts reuse the buffers of the object before.
-    WideJsonReader reader{};
-    std::deque<WString> texts{};  ///< A deque, so that a text added does not move those handed out.
+    /// Objects delivered one after another reuse the buffers of the object before.
+    ParseBuffers buffers{};
+    std::atomic<bool> buffersInUse = false;  ///< While an object is parsed and delivered in `buffers`.
 };
 
-/// One returned object, whose texts live until the next. A member of the wrong type throws a Json::Exception.
+/// One returned object, whose texts live until the next object in the same buffers. A member of the wrong type throws
+/// a Json::Exception.
 class EnumObject {
 public:
-    EnumObject(const WCHAR* json, EnumContext& context)
-        : m_members(context.reader.Parse(json)), m_texts(context.texts) {}
+    EnumObject(const WCHAR* json, ParseBuffers& buffers)
+        : m_members(buffers.reader.Parse(json)), m_texts(buffers.texts) {}
 
     uint32_t Number(const char* name) const { return m_members[name].asUInt(); }
 
@@ -133,8 +143,16 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
     if (context->failure) {
         return OXEL_ENUM_STOP;
     }
+    // A sibling that delivers on several threads at once gets buffers of its own for all objects but one.
+    std::optional<ParseBuffers> ownBuffers;
+    const bool sharesBuffers = !context->buffersInUse.exchange(true, std::memory_order_acquire);
+    const ScopeExit giveBack([&] {
+        if (sharesBuffers) {
+            context->buffersInUse.store(false, std::memory_order_release);
+        }
+    });
     try {
-        EnumObject object(json, *context);
+        EnumObject object(json, sharesBuffers ? context->buffers : ownBuffers.emplace());
         return DeliverObject(*context, object);
     } catch (const Json::Exception& error) {
         LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();
