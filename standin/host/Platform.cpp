@@ -54,7 +54,8 @@ fs::path StartMachine(const fs::path& stateFolder) {
 }  // namespace
 
 Platform::Platform(const Options& options, ScanListener& listener)
-    : m_engine(options.rules.empty() ? Rules::Default() : Rules::FromFile(options.rules)),
+    : m_engine(Rules::InBackground(  // the platform starts meanwhile
+          [&options] { return options.rules.empty() ? Rules::Default() : Rules::FromFile(options.rules); })),
       m_quarantineFolder(StartMachine(options.stateFolder) / "quarantine"),
       m_actions(options.action, m_quarantineFolder, m_engine.Infected(), listener),
       m_enumerator(listener),
@@ -69,6 +70,7 @@ Platform::Platform(const Options& options, ScanListener& listener)
     }
     RegisterSiblings();
     m_module.emplace(m_organizer);
+    m_engine.LoadedRules().Await();
 }
 
 void Platform::MountIncrementalDrive(const Options& options) {

@@ -24,7 +24,6 @@ class Platform {
 public:
     /// Throws a std::exception whose text names what is wrong.
     Platform(const Options& options, ScanListener& listener);
-    ~Platform() { m_tasks.Stop(); }
 
     InterfaceOrganizer& Organizer() { return m_organizer; }
     const KoraEngine& Engine() const { return m_engine; }
@@ -60,7 +59,19 @@ private:
     ManualScanFlow m_manualFlow{m_organizer};
     RealtimeFlow m_realtimeFlow{m_organizer};
     std::optional<IncrementalDrive> m_incrementalDrive;
-    std::optional<Module> m_module;  // last: it calls the others until it is gone
+    std::optional<Module> m_module;  // it calls the others until it is gone
+
+    /// Stops the tasks before the module goes, also when the constructor fails after starting it.
+    class TasksStopper {
+    public:
+        explicit TasksStopper(TaskManager& tasks) : m_tasks(tasks) {}
+        TasksStopper(const TasksStopper&) = delete;
+        TasksStopper& operator=(const TasksStopper&) = delete;
+        ~TasksStopper() { m_tasks.Stop(); }
+
+    private:
+        TaskManager& m_tasks;
+    } m_tasksStopper{m_tasks};
 };
 
 }  // namespace oxel::standin

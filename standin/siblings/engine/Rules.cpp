@@ -2,10 +2,13 @@
 
 #include <yara.h>
 
+#include <atomic>
+#include <exception>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace oxel::standin {
 namespace {
@@ -67,7 +70,7 @@ YR_SCANNER* ScannerOfThread(const std::shared_ptr<YR_RULES>& rules) {
 
 template <typename Scan>
 Match RunScan(const std::shared_ptr<YR_RULES>& rules, Scan scan) {
-    YR_SCANNER* scanner = ScannerOfThread(rules);
+    YR_SCANNER* scanner = rules ? ScannerOfThread(rules) : nullptr;
     if (scanner == nullptr) {
         return {.completed = false, .rule = {}};
     }
@@ -120,6 +123,13 @@ void KeepFirstError(int level, const char* file, int line, const YR_RULE* /*rule
 
 }  // namespace
 
+struct Rules::Compilation {
+    std::atomic<bool> done = false;
+    std::shared_ptr<YR_RULES> rules;  ///< Set before done; null when they failed.
+    std::exception_ptr failure;
+    std::jthread thread;  // last, so that it is joined before the rest goes
+};
+
 Rules Rules::Default() {
     return {DEFAULT_RULES, "default rules"};
 }
@@ -136,6 +146,31 @@ Rules Rules::FromFile(const std::filesystem::path& file) {
         throw RulesError(file.string() + ": cannot be read");
     }
     return {source.str(), file.string()};
+}
+
+Rules Rules::InBackground(std::function<Rules()> compile) {
+    auto compilation = std::make_shared<Compilation>();
+    compilation->thread = std::jthread([&state = *compilation, compile = std::move(compile)] {
+        try {
+            state.rules = compile().Compiled();
+        } catch (...) {
+            state.failure = std::current_exception();
+        }
+        state.done.store(true, std::memory_order_release);
+        state.done.notify_all();
+    });
+    return Rules(std::move(compilation));
+}
+
+void Rules::Await() const {
+    if (Compiled() == nullptr) {
+        std::rethrow_exception(m_compilation->failure);
+    }
+}
+
+const std::shared_ptr<YR_RULES>& Rules::Compiled() const {
+    m_compilation->done.wait(false, std::memory_order_acquire);
+    return m_compilation->rules;
 }
 
 Rules::Rules(const std::string& source, const std::string& name) {
@@ -159,13 +194,18 @@ Rules::Rules(const std::string& source, const std::string& name) {
         yr_compiler_get_rules(compiler.get(), &rules) != ERROR_SUCCESS) {
         throw RulesError(error.empty() ? name + ": does not compile" : error);
     }
-    m_rules.reset(rules, yr_rules_destroy);
+    std::shared_ptr<YR_RULES> owned(rules, yr_rules_destroy);
     if (rules->num_rules == 0) {
         throw RulesError(name + ": holds no rule");
     }
+    auto compilation = std::make_shared<Compilation>();
+    compilation->rules = std::move(owned);
+    compilation->done = true;
+    m_compilation = std::move(compilation);
 }
 
 std::string Rules::Image() const {
+    Await();
     std::ostringstream image;
     YR_STREAM stream{};
     stream.user_data = &image;
@@ -173,20 +213,21 @@ std::string Rules::Image() const {
         const auto length = static_cast<std::streamsize>(size * count);
         return static_cast<std::ostringstream*>(out)->write(static_cast<const char*>(bytes), length) ? count : 0;
     };
-    if (yr_rules_save_stream(m_rules.get(), &stream) != ERROR_SUCCESS) {
+    if (yr_rules_save_stream(Compiled().get(), &stream) != ERROR_SUCCESS) {
         throw std::bad_alloc();
     }
     return image.str();
 }
 
 Match Rules::Scan(ByteView bytes) const {
-    return RunScan(m_rules,
+    return RunScan(Compiled(),
                    [&](YR_SCANNER* scanner) { return yr_scanner_scan_mem(scanner, bytes.data(), bytes.size()); });
 }
 
 Match Rules::Scan(BlockSource& blocks) const {
     BlockIterator iterator(blocks);
-    Match match = RunScan(m_rules, [&](YR_SCANNER* scanner) { return yr_scanner_scan_mem_blocks(scanner, &iterator); });
+    Match match =
+        RunScan(Compiled(), [&](YR_SCANNER* scanner) { return yr_scanner_scan_mem_blocks(scanner, &iterator); });
     match.completed = match.completed && !iterator.HasFailed();
     return match;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +50,12 @@ public:
     static Rules Default();
     /// Throws RulesError.
     static Rules FromFile(const std::filesystem::path& file);
+    /// Compiles on a thread of its own, so that the caller can go on meanwhile. Scans wait for the rules, and give
+    /// up when they failed; Await tells why.
+    static Rules InBackground(std::function<Rules()> compile);
+
+    /// Throws the RulesError, or whatever else the compilation threw, of rules that failed.
+    void Await() const;
 
     [[nodiscard]] Match Scan(ByteView bytes) const;
     /// The strings of one rule may lie in different blocks.
@@ -58,9 +65,15 @@ public:
     [[nodiscard]] std::string Image() const;
 
 private:
-    Rules(const std::string& source, const std::string& name);
+    struct Compilation;
 
-    std::shared_ptr<YR_RULES> m_rules;
+    Rules(const std::string& source, const std::string& name);
+    explicit Rules(std::shared_ptr<const Compilation> compilation) : m_compilation(std::move(compilation)) {}
+
+    /// Null when they failed.
+    [[nodiscard]] const std::shared_ptr<YR_RULES>& Compiled() const;
+
+    std::shared_ptr<const Compilation> m_compilation;
 };
 
 }  // namespace oxel::standin
