@@ -152,7 +152,9 @@ Rules Rules::InBackground(std::function<Rules()> compile) {
     auto compilation = std::make_shared<Compilation>();
     compilation->thread = std::jthread([&state = *compilation, compile = std::move(compile)] {
         try {
-            state.rules = compile().Compiled();
+            const Rules rules = compile();
+            rules.Await();
+            state.rules = rules.Compiled();
         } catch (...) {
             state.failure = std::current_exception();
         }

@@ -41,20 +41,24 @@ TEST(BackgroundRules, RulesThatFailTellWhyAndLeaveNothingFoundClean) {
     const test::TemporaryFolder folder;
     const auto file = folder.Path() / "broken.yar";
     std::ofstream(file) << "\nrule Broken { condition: $missing }";
-    const Rules rules = Rules::InBackground([&] { return Rules::FromFile(file); });
-
-    try {
-        rules.Await();
-        ADD_FAILURE() << "rules that do not compile were taken";
-    } catch (const RulesError& error) {
-        EXPECT_THAT(error.what(), HasSubstr("broken.yar:2"));
+    const Rules failed[] = {
+        Rules::InBackground([&] { return Rules::FromFile(file); }),
+        Rules::InBackground([&] { return Rules::InBackground([&] { return Rules::FromFile(file); }); }),
+    };
+    for (const Rules& rules : failed) {
+        try {
+            rules.Await();
+            ADD_FAILURE() << "rules that do not compile were taken";
+        } catch (const RulesError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("broken.yar:2"));
+        }
+        for (const std::string_view bytes : {std::string_view(MARKED), std::string_view("clean")}) {
+            const Match match = rules.Scan(BytesOf(bytes));
+            EXPECT_FALSE(match.completed) << bytes;
+            EXPECT_TRUE(match.rule.empty()) << bytes;
+        }
+        EXPECT_THROW(std::ignore = rules.Image(), RulesError);
     }
-    for (const std::string_view bytes : {std::string_view(MARKED), std::string_view("clean")}) {
-        const Match match = rules.Scan(BytesOf(bytes));
-        EXPECT_FALSE(match.completed) << bytes;
-        EXPECT_TRUE(match.rule.empty()) << bytes;
-    }
-    EXPECT_THROW(std::ignore = rules.Image(), RulesError);
 }
 
 TEST(BackgroundRules, GoingAwayBeforeTheyAreReadyWaitsForThem) {
