@@ -94,25 +94,36 @@ def yara(corpus, threads=1):
 
 
 def compare(runs, contenders):
-    """Runs the contenders in turn, so that a change in the machine's load meets them all. Returns their medians."""
-    rounds = [[scan(corpus, threads) for scan, corpus, threads in contenders] for _ in range(runs + 1)]
+    """Runs the contenders in turn, so that a change in the machine's load meets them all, each round in the other
+    order from the last. Returns each contender's median and the timings of every round, in the contenders' order."""
+    rounds = []
+    for index in range(runs + 1):  # the first round warms up
+        order = range(len(contenders)) if index % 2 == 0 else reversed(range(len(contenders)))
+        timings = {at: contenders[at][0](*contenders[at][1:]) for at in order}
+        rounds.append([timings[at] for at in range(len(contenders))])
+    rounds = rounds[1:]
     medians = []
-    for (scan, corpus, threads), timings in zip(contenders, zip(*rounds[1:])):  # the first round warms up
+    for (scan, corpus, threads), timings in zip(contenders, zip(*rounds)):
         median = Timing(statistics.median(t.seconds for t in timings), max(t.peak_mib for t in timings))
         print(f"  {scan.__name__}, {corpus.files:,} files, {threads} thread(s): {median.seconds:.3f} s,"
               f" {median.seconds / corpus.files * 1e6:.1f} µs a file, peak {median.peak_mib:.1f} MiB")
         medians.append(median)
-    return medians
+    return medians, rounds
+
+
+def ratio(rounds, first, second):
+    """The median of each round's own ratio: the machine's speed drifts less within a round than across them."""
+    return statistics.median(timings[first].seconds / timings[second].seconds for timings in rounds)
 
 
 def small_files(folder, runs):
     print("Files of 4 KiB, 100 to a folder, 20 marked")
     few = make_corpus(folder / "few", files=20_000, size=4 * KIB, folders=200, marked=20)
     many = make_corpus(folder / "many", files=200_000, size=4 * KIB, folders=2_000, marked=20)
-    ours, theirs, tenfold = compare(runs, [(host, few, 1), (yara, few, 1), (host, many, 1)])
+    (ours, _, tenfold), rounds = compare(runs, [(host, few, 1), (yara, few, 1), (host, many, 1)])
     growth = (tenfold.seconds / many.files) / (ours.seconds / few.files)
     return [
-        Measure("20,000 small files: time against yara -r -p 1", ours.seconds / theirs.seconds, at_most=0.6),
+        Measure("20,000 small files: time against yara -r -p 1", ratio(rounds, 0, 1), at_most=0.6),
         Measure("20,000 small files: peak memory in MiB", ours.peak_mib, at_most=48),
         Measure("200,000 files against 20,000: time per file", growth, at_most=1.15),
         Measure("200,000 files against 20,000: peak memory", tenfold.peak_mib / ours.peak_mib, at_most=1.15),
@@ -123,10 +134,10 @@ def large_files(folder, runs):
     print("Files of 1 MiB, 100 to a folder, 20 marked")
     corpus = make_corpus(folder / "large", files=1_000, size=MIB, folders=10, marked=20)
     time.sleep(3)  # the engine does not trust the pool's copy of a file that has only just changed, and reads it again
-    one, four, theirs = compare(runs, [(host, corpus, 1), (host, corpus, 4), (yara, corpus, 4)])
+    _, rounds = compare(runs, [(host, corpus, 1), (host, corpus, 4), (yara, corpus, 4)])
     return [
-        Measure("1,000 large files: speed of 4 threads against 1", one.seconds / four.seconds, at_least=2.5),
-        Measure("1,000 large files: time of 4 threads against yara -r -p 4", four.seconds / theirs.seconds, at_most=1),
+        Measure("1,000 large files: speed of 4 threads against 1", ratio(rounds, 0, 1), at_least=2.5),
+        Measure("1,000 large files: time of 4 threads against yara -r -p 4", ratio(rounds, 1, 2), at_most=1),
     ]
 
 
