@@ -55,7 +55,7 @@ fs::path StartMachine(const fs::path& stateFolder) {
 
 Platform::Platform(const Options& options, ScanListener& listener)
     : m_engine(Rules::InBackground(  // the platform starts meanwhile
-          [&options] { return options.rules.empty() ? Rules::Default() : Rules::FromFile(options.rules); })),
+          [file = options.rules] { return file.empty() ? Rules::Default() : Rules::FromFile(file); })),
       m_quarantineFolder(StartMachine(options.stateFolder) / "quarantine"),
       m_actions(options.action, m_quarantineFolder, m_engine.Infected(), listener),
       m_enumerator(listener),

@@ -171,7 +171,10 @@ void Rules::Await() const {
 }
 
 const std::shared_ptr<YR_RULES>& Rules::Compiled() const {
-    m_compilation->done.wait(false, std::memory_order_acquire);
+    // Waiting costs a shared count's update even when there is nothing to wait for, and every scan comes here.
+    if (!m_compilation->done.load(std::memory_order_acquire)) {
+        m_compilation->done.wait(false, std::memory_order_acquire);
+    }
     return m_compilation->rules;
 }
 
