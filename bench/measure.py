@@ -2,6 +2,7 @@
 
 import argparse
 import json
+import math
 import os
 import random
 import statistics
@@ -94,11 +95,12 @@ def yara(corpus, threads=1):
 
 
 def compare(runs, contenders):
-    """Runs the contenders in turn, so that a change in the machine's load meets them all, each round in the other
-    order from the last. Returns each contender's median and the timings of every round, in the contenders' order."""
+    """Runs the contenders in turn, so that a change in the machine's load meets them all. The rounds come in pairs, the
+    second in the opposite order, so that none runs first, or after the same one, more often than another. Returns each
+    contender's median and the timings of every round, in the contenders' order."""
     rounds = []
     for index in range(runs + 1):  # the first round warms up
-        order = range(len(contenders)) if index % 2 == 0 else reversed(range(len(contenders)))
+        order = range(len(contenders)) if index % 2 == 1 else reversed(range(len(contenders)))
         timings = {at: contenders[at][0](*contenders[at][1:]) for at in order}
         rounds.append([timings[at] for at in range(len(contenders))])
     rounds = rounds[1:]
@@ -112,8 +114,11 @@ def compare(runs, contenders):
 
 
 def ratio(rounds, first, second):
-    """The median of each round's own ratio: the machine's speed drifts less within a round than across them."""
-    return statistics.median(timings[first].seconds / timings[second].seconds for timings in rounds)
+    """The median over the pairs of rounds of each pair's own ratio: the machine's speed drifts less within a pair than
+    across them. A pair's ratio is the geometric mean of its two rounds', in which the two orders cancel out."""
+    def of(timings):
+        return timings[first].seconds / timings[second].seconds
+    return statistics.median(math.sqrt(of(one) * of(other)) for one, other in zip(rounds[0::2], rounds[1::2]))
 
 
 def small_files(folder, runs):
@@ -121,7 +126,7 @@ def small_files(folder, runs):
     few = make_corpus(folder / "few", files=20_000, size=4 * KIB, folders=200, marked=20)
     many = make_corpus(folder / "many", files=200_000, size=4 * KIB, folders=2_000, marked=20)
     (ours, _, tenfold), rounds = compare(runs, [(host, few, 1), (yara, few, 1), (host, many, 1)])
-    growth = (tenfold.seconds / many.files) / (ours.seconds / few.files)
+    growth = ratio(rounds, 2, 0) * few.files / many.files
     return [
         Measure("20,000 small files: time against yara -r -p 1", ratio(rounds, 0, 1), at_most=0.6),
         Measure("20,000 small files: peak memory in MiB", ours.peak_mib, at_most=48),
@@ -151,16 +156,18 @@ def realtime_requests(folder, runs):
     print(f"  request, 8 threads: {together:,.0f} a second")
     # Each round's reads and requests ran side by side, so a round's ratio is sound even when the machine's speed is not.
     cost = statistics.median(rates["reads"] / rates["requests"] for rates in rounds)
+    spread = statistics.median(rates["requests_of_8_threads"] / rates["requests"] for rates in rounds)
     return [
         Measure("real-time request: cost against one open, read and close", cost, at_most=2),
-        Measure("real-time requests a second: 8 threads against 1", together / alone, at_least=4),
+        Measure("real-time requests a second: 8 threads against 1", spread, at_least=4),
     ]
 
 
 def main():
     parser = argparse.ArgumentParser(prog="bench/run", description="Prints each measure beside its target.")
-    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command (default 5)")
+    parser.add_argument("--runs", type=int, default=6, help="timed runs of each command, an even number (default 6)")
     runs = parser.parse_args().runs
+    runs += runs % 2  # the rounds come in pairs
     print(f"{len(os.sched_getaffinity(0))} cores, load {os.getloadavg()[0]:.1f}, medians of {runs} runs")
     measures = []
     for scenario in (realtime_requests, large_files, small_files):
