@@ -9,7 +9,6 @@
 #include "plugin/Registration.h"
 #include "plugin/Wiring.h"
 #include "scanmanager/ScanManager.h"
-#include "scanmanager/scan/ScanBootVirus.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {
@@ -57,14 +56,15 @@ Status OnStart() {
         return OXEL_ERR_FAIL;
     }
     const Status status = g_pScanManager->Initialize();
-    g_pScanManager->PostLoadSettings();
+    std::ignore = g_pScanManager->PostLoadSystemConfig();
+    std::ignore = g_pScanManager->PostLoadScanOption();
     return status;
 }
 
 Status OnStop(Notification id) {
     if (g_pScanManager) {
         if (id == Notification::Shutdown) {
-            if (const Status status = ScanBootVirus(g_pScanManager->Organizer()); Failed(status)) {
+            if (const Status status = g_pScanManager->ScanBootVirus(); Failed(status)) {
                 LOG_ERROR << "scan boot virus when shutdown failed. asResult=" << status;
             }
         }
@@ -122,7 +122,9 @@ Status Plugin_Interface_PostInitialize() noexcept {
     return Guarded([] {
         const Status status = ChangeRegistration(g_pPluginInterfaceOrganizer, Registration::Register);
         if (Succeeded(status) && g_pScanManager) {
-            g_pScanManager->LoadSettings();
+            std::ignore = g_pScanManager->LoadSystemConfig();
+            g_pScanManager->LoadRealtimeScanOption();
+            g_pScanManager->QuerySKYQScanMode();
         }
         return status;
     });

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/progress/ThreadProgressReport.h"
+#include "scanmanager/scan/ScanBootVirus.h"
 #include "scanmanager/settings/ScanOptionConfig.h"
 #include "scanmanager/settings/SystemConfig.h"
 #include "scanmanager/startup/CreateWorker.h"
@@ -30,15 +31,24 @@ SettingsTargets ScanManager::Targets() {
     return {m_organizer, m_smartSleep, m_handlers.Find(ScanType::File), m_rightClick.Cache()};
 }
 
-void ScanManager::LoadSettings() {
-    std::ignore = LoadSystemConfig(Targets(), [this](const OXEL_DataHandleWrapper& list) { m_rescans.Restore(list); });
-    LoadRealtimeScanOption(m_organizer);
-    m_rescans.QuerySKYQScanMode();
+Status ScanManager::LoadSystemConfig() {
+    return oxel::LoadSystemConfig(Targets(), [this](const OXEL_DataHandleWrapper& list) { m_rescans.Restore(list); });
 }
 
-void ScanManager::PostLoadSettings() {
-    std::ignore = PostLoadSystemConfig(Targets());
-    std::ignore = PostLoadScanOption(Targets());
+void ScanManager::LoadRealtimeScanOption() {
+    oxel::LoadRealtimeScanOption(m_organizer);
+}
+
+Status ScanManager::PostLoadSystemConfig() {
+    return oxel::PostLoadSystemConfig(Targets());
+}
+
+Status ScanManager::PostLoadScanOption() {
+    return oxel::PostLoadScanOption(Targets());
+}
+
+Status ScanManager::ScanBootVirus() {
+    return oxel::ScanBootVirus(m_organizer);
 }
 
 Status ScanManager::Initialize() {
@@ -74,9 +84,9 @@ Status ScanManager::CreateHandlersAndWorkers() {
 }
 
 void ScanManager::Stop() {
-    m_rightClick.StopRClkScanCache();
+    StopRClkScanCache();
     m_rescans.SaveOfflineQueue();
-    m_tracking.StopAllTrackedScans();
+    StopAllTrackedScans();
     m_gate.Close();
 }
 
@@ -93,7 +103,7 @@ Status ScanManager::Uninitialize() {
 /// Also stops the scans, for a host that sent no stop notification: a paused one would never leave.
 void ScanManager::RefuseCommandsAndWait() {
     m_gate.Close();
-    m_tracking.StopAllTrackedScans();
+    StopAllTrackedScans();
     m_gate.WaitUntilIdle();
 }
 

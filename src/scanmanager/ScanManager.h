@@ -49,17 +49,27 @@ public:
         m_suspiciousQueue.Start(std::move(worker));
     }
 
-    /// Reads the system settings, the real-time scan option, the saved rescans and the cloud's scan mode.
-    void LoadSettings();
+    /// Reads the system settings and the saved rescans.
+    Status LoadSystemConfig();
+    /// Reads the scan option of the real-time context.
+    void LoadRealtimeScanOption();
+    /// Asks the cloud for its scan mode.
+    void QuerySKYQScanMode() { m_rescans.QuerySKYQScanMode(); }
 
     /// Makes the handlers and worker threads and begins to take commands. A failure leaves none of them behind.
     Status Initialize();
 
-    /// Hands the file scan handler the settings that it keeps itself.
-    void PostLoadSettings();
+    // These hand the file scan handler the settings that it keeps itself.
+    Status PostLoadSystemConfig();
+    Status PostLoadScanOption();
+
+    /// Has the manual-scan flow scan the boot sectors; the shut-down runs it before `Stop`.
+    Status ScanBootVirus();
 
     /// Saves the offline rescans, tells every manual scan to stop and takes no more commands. Does not wait.
     void Stop();
+    void StopRClkScanCache() { m_rightClick.StopRClkScanCache(); }
+    void StopAllTrackedScans() { m_tracking.StopAllTrackedScans(); }
 
     /// Waits for the commands in flight, then undoes `Initialize`.
     Status Uninitialize();

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/Log.h"
 #include "utility/kitCommon/system/CatalogEntryPoints.h"
@@ -16,8 +18,13 @@ namespace {
 
 using EnvVarMap = std::map<WString, WString, std::less<>>;
 
+/// One path variable, its name with both percent signs.
+struct EnvVarEntry {
+    WString name;
+    WString value;
+};
+
 constexpr const WCHAR* SYSTEM_VARIABLES[] = {
-    TEXT("%ALLUSERSPROFILE%"),
     TEXT("%COMPUTERNAME%"),
     TEXT("%COMSPEC%"),
     TEXT("%HOMEDRIVE%"),
@@ -41,20 +48,29 @@ constexpr const WCHAR* SYSTEM_VARIABLES[] = {
     TEXT("%OS%"),
 };
 
-EnvVarMap ResolveVariables() {
+/// The variables in the order in which their values are resolved.
+std::vector<EnvVarEntry> EnvVarTable() {
     GetCatalogEntryPoints();  // They come first among the library's load-time objects.
-    EnvVarMap variables{
-        {TEXT("%oxel_install_path%"), GetOxelInstallPath()},
-        {TEXT("%APPDATA%"), GetShellFolderPath(CSIDL_COMMON_APPDATA)},  // The machine's, not a user's.
-        {TEXT("%oxel_data_path%"), GetOxelDataPath()},
-        {TEXT("%oxel_temp_path%"), GetOxelTempPath()},
-        {TEXT("%oxel_quarantine_path%"), GetOxelQuarantinePath()},
-        {TEXT("%oxel_virus_path%"), GetOxelVirusPath()},
-        {TEXT("%oxel_krb_path%"), GetOxelKrbDataPath()},
-        {TEXT("%oxel_qvnod_path%"), GetOxelKrbDataPath()},
-    };
+    std::vector<EnvVarEntry> table;
+    table.push_back({TEXT("%oxel_install_path%"), GetOxelInstallPath()});
+    table.push_back({TEXT("%ALLUSERSPROFILE%"), ExpandSystemEnvVar(TEXT("%ALLUSERSPROFILE%"))});
+    table.push_back({TEXT("%APPDATA%"), GetShellFolderPath(CSIDL_COMMON_APPDATA)});  // The machine's, not a user's.
     for (const WCHAR* name : SYSTEM_VARIABLES) {
-        variables.emplace(name, ExpandSystemEnvVar(name));
+        table.push_back({name, ExpandSystemEnvVar(name)});
+    }
+    table.push_back({TEXT("%oxel_data_path%"), GetOxelDataPath()});
+    table.push_back({TEXT("%oxel_temp_path%"), GetOxelTempPath()});
+    table.push_back({TEXT("%oxel_quarantine_path%"), GetOxelQuarantinePath()});
+    table.push_back({TEXT("%oxel_virus_path%"), GetOxelVirusPath()});
+    table.push_back({TEXT("%oxel_krb_path%"), GetOxelKrbDataPath()});
+    table.push_back({TEXT("%oxel_qvnod_path%"), GetOxelKrbDataPath()});
+    return table;
+}
+
+EnvVarMap ResolveVariables() {
+    EnvVarMap variables;
+    for (EnvVarEntry& entry : EnvVarTable()) {
+        variables.emplace(std::move(entry.name), std::move(entry.value));  // The first of a name wins.
     }
     return variables;
 }
