@@ -232,18 +232,21 @@ TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
                    {NO_PROCESS + 1, TEXT("C:\\bin\\broken.exe")},
                    {NO_PROCESS + 2, TEXT("C:\\trusted\\a.exe")},
                    {NO_PROCESS + 3, TEXT("C:\\bin\\cached.exe")},
-                   {NO_PROCESS + 4, CLEAN_IMAGE}});
+                   {NO_PROCESS + 4, CLEAN_IMAGE},
+                   {NO_PROCESS + 5, TEXT("C:\\bin\\protected.exe")}});
     Engine().Mark("broken", {.status = OXEL_KORA_READ_ERR});
+    Engine().Mark("protected", {.callFailure = OXEL_KORA_READ_ERR});
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\trusted")}));
     Cache(TEXT("C:\\bin\\cached.exe"));
     StartModule();
 
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(MARKED_IMAGE, TEXT("C:\\bin\\broken.exe"), CLEAN_IMAGE));
+    EXPECT_THAT(Engine().ScannedPaths(),
+                ElementsAre(MARKED_IMAGE, TEXT("C:\\bin\\broken.exe"), CLEAN_IMAGE, TEXT("C:\\bin\\protected.exe")));
     EXPECT_FALSE(infected.IsAlive());
     ASSERT_EQ(Actions().Size(), 1u);
     EXPECT_EQ(Actions().At(0).threadId, GetCurrentThreadId());
-    EXPECT_EQ(LastProgress().scannedCount, 3u);
+    EXPECT_EQ(LastProgress().scannedCount, 4u);
     EXPECT_EQ(LastProgress().addedCount, 1u);
     EXPECT_TRUE(Log().Contains("Get Image Path error, asStatus = 0xe018001b,pid = 0x1000000", 5));
     EXPECT_TRUE(Log().Contains("C:\\trusted\\a.exe hit manual scan folder exclusion. (ravage manual)", 2));
@@ -269,9 +272,12 @@ TEST_F(MemoryScan, ImageThatTheSiblingCannotNameIsAskedOfWindows) {
     EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(standin::ToWindowsPath(std::filesystem::canonical("/bin/cat"))));
 }
 
-TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndReturnsItsLastStatus) {
+TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndFailsOnlyWhenItScannedNoProcess) {
+    const WCHAR* const protectedImage = TEXT("C:\\bin\\protected.exe");
     Enumerate("process", TEXT(""));
     Enumerate("process", CLEAN_IMAGE);
+    Enumerate("process", protectedImage);  // the last status of the walk
+    Engine().Mark("protected", {.callFailure = OXEL_KORA_READ_ERR});
     StartModule();
 
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);      // no sibling
@@ -280,7 +286,8 @@ TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndReturnsItsLastStatus) {
     ListProcesses({{NO_PROCESS, nullptr}, {NO_PROCESS + 1, nullptr}});
     Engine().Mark("clean", {.callFailure = OXEL_KORA_READ_ERR});
     EXPECT_EQ(Scan(Manual()), OXEL_KORA_READ_ERR);
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE, CLEAN_IMAGE, CLEAN_IMAGE));
+    EXPECT_THAT(Engine().ScannedPaths(),
+                ElementsAre(CLEAN_IMAGE, protectedImage, CLEAN_IMAGE, protectedImage, CLEAN_IMAGE, protectedImage));
 
     Organizer()->Remove(ID_INTERFACE_ENUM);
     EXPECT_EQ(Scan(Manual()), Status{0xE0FF000F});

@@ -225,7 +225,7 @@ std::vector<Scenario> AllScenarios() {
         {"BootSector", Make<BootSector>, {ID_INTERFACE_KORA_ENGINE, CMD_KORA_ENG_SCAN_BOOT_SECTOR}},
         {"AmsiBuffer", Make<AmsiBuffer>, {ID_INTERFACE_KORA_ENGINE, CMD_KORA_ENG_SCAN_BUFFER}},
         {"RealtimeMemory", Make<RealtimeMemory>, MEMORY_SCAN},
-        {"ManualMemory", Make<ManualMemory>, MEMORY_SCAN, 2, {}, {IMAGE_QUERY}},
+        {"ManualMemory", Make<ManualMemory>, MEMORY_SCAN, 2, {}, {IMAGE_QUERY, MEMORY_SCAN}},
         {"ProcessMemory",
          Make<ProcessMemory>,
          {ID_INTERFACE_KORAX, CMD_KORA_ENG_SCAN_PROCESS_MEMORY},

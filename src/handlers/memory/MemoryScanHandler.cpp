@@ -47,7 +47,8 @@ Status SendMemoryScan(ParamStartScan& param, RunningProcess process, KoraCallbac
     const KoraMemoryScanRequest request{
         .context = param.engineContext, .processId = process.id, .imagePath = process.imagePath, .callbackData = &data};
     Status answer{};
-    const Status call = param.NoteScanCall(param.engine->CallFunc(CMD_KORA_ENG_SCAN_MEMORY, &request, &answer));
+    // Not noted as the item's failed scan call: a manual scan's own outcome tells whether its processes were scanned.
+    const Status call = param.engine->CallFunc(CMD_KORA_ENG_SCAN_MEMORY, &request, &answer);
     return EngineStatus(call, answer);
 }
 
@@ -60,7 +61,8 @@ void TellPeerOfDetection(PluginInterfaceOrganizer* organizer, const WCHAR* image
 
 }  // namespace
 
-/// One manual scan's walk over the processes.
+/// One manual scan's walk over the processes. Some processes always refuse to be read (the protected ones), so one
+/// that fails does not fail the scan, whichever list the processes came from and wherever it stood in it.
 struct MemoryScanHandler::ManualSweep {
     /// A failure when the engine was given processes and scanned none of them.
     Status Outcome() const { return scannedAny ? OXEL_SUCCESS : lastFailure; }
@@ -129,9 +131,8 @@ Status MemoryScanHandler::ScanEnumeratedProcesses(ManualSweep& sweep) {
         BuildEnumProcessRequest(m_organizer, {.callerValue1 = this, .callerValue2 = &sweep}, EnumProcessCB);
     if (Failed(status)) {
         LOG_ERROR << "RavageManualScan(): EnumerateProcess returns error!! Error code: " << status;
-        return status;
     }
-    return sweep.param.lastObjectStatus;
+    return status;
 }
 
 Status MemoryScanHandler::EnumProcessCB(EnumRecordType type, const void* record) {
