@@ -240,6 +240,22 @@ TEST_F(ManualFileScan, WalkGoesOnPastAFailedFileAndEndsWithTheLastStatus) {
     EXPECT_EQ(Scanned().size(), 3u);
 }
 
+TEST_F(ManualFileScan, FileThatTheEngineCannotOpenIsDeferredByItsPath) {
+    Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, true);
+    Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
+    AddFiles({TEXT("a.txt")});
+    AddFile(TEXT("C:\\data\\b.exe"), "locked");
+    auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133, [](const TaskRecord& task) {
+        return std::pair{WString(task.message.WStringOrEmpty(0x20BBE)), task.message.Int32Or(0x190001)};
+    });
+    StartModule();
+
+    std::ignore = Scan(ScanTask::ManualPath(FOLDER));
+
+    EXPECT_THAT(deferred.All(), ElementsAre(std::pair{WString(TEXT("C:\\data\\b.exe")), 1}));
+    EXPECT_FALSE(Log().Contains("(NULL)"));
+}
+
 TEST_F(ManualFileScan, StopReachesTheEngineAndEndsTheWalk) {
     AddFiles({TEXT("a"), TEXT("b"), TEXT("c")});
     Engine().BeforeEachScan([](const SeenScan&) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); });

@@ -191,6 +191,23 @@ TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFiles
     EXPECT_EQ(Engine().Scans().At(2).request.bufferSize, 0u);
 }
 
+TEST_F(MultithreadScanTest, FileThatAnotherHoldsIsDeferredByItsPath) {
+    Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, true);
+    AddFiles(2);
+    auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133, [](const TaskRecord& task) {
+        return WString(task.message.WStringOrEmpty(0x20BBE));
+    });
+    StartModule();
+    // Held without sharing, by a holder whose lock the lock-breaking open cannot break either.
+    const standin::ScopedFault held("CreateFileW", ERROR_SHARING_VIOLATION, {.subject = TEXT("data\\1")});
+    const standin::ScopedFault unbroken("OpenDespiteSharing", ERROR_SHARING_VIOLATION, {.subject = TEXT("data\\1")});
+
+    std::ignore = ScanFolder();
+
+    EXPECT_THAT(deferred.All(), ElementsAre(FileNumber(1)));
+    EXPECT_FALSE(Log().Contains("(NULL)"));
+}
+
 TEST_F(MultithreadScanTest, CleanedFileIsReadAgainFromTheDisk) {
     AddFile(FileNumber(0), MARKER);
     ActionManager().Decide(ActionCode::Clean);

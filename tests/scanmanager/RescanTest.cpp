@@ -353,19 +353,19 @@ TEST_F(DeferScan, OnlyAPassingOpenErrorDefersAndTheFlowLearnsOfTheAccess) {
     scan.report.shareNameLength = 8;  // Without a name.
     const TaskRecord& task = *scan.Bind().task;
 
-    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, task), Status{0x20FF0000}) << "Deferring is off.";
+    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, task, nullptr), Status{0x20FF0000}) << "Deferring is off.";
     Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, 1u);
     StartModule();
-    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, task), Status{0xE0FF0031});
-    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, TaskRecord{}), Status{0xE0FF0007});
+    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, task, nullptr), Status{0xE0FF0031});
+    EXPECT_EQ(AddDeferScanTask(Organizer(), 32, TaskRecord{}, nullptr), Status{0xE0FF0007});
 
     const auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133);
     for (const DWORD error : {1, 2, 5, 32, 300, 742, 765, 802}) {
-        EXPECT_EQ(AddDeferScanTask(Organizer(), error, task), Status{0x20FF0000});
+        EXPECT_EQ(AddDeferScanTask(Organizer(), error, task, nullptr), Status{0x20FF0000});
     }
     EXPECT_EQ(deferred.Size(), 6u);
 
-    EXPECT_EQ(QueryDeferScanInfo(Organizer(), task, RequestKind::Realtime), OXEL_SUCCESS);
+    EXPECT_EQ(QueryDeferScanInfo(Organizer(), task, TEXT("C:\\other"), RequestKind::Realtime), OXEL_SUCCESS);
     const TaskRecord last = deferred.At(6);
     EXPECT_EQ(last.dueTime, 5);
     EXPECT_EQ(last.message.WStringOrEmpty(0x20BBE), TEXT("C:\\a.exe"));

@@ -72,7 +72,7 @@ Status CAsyncRealtimeHelper::AsyncRealtimeScanAction(FileScan& scan, FileScanCal
     const Status call = SendScanRequest(scan.param, scan.request, scan.result);
     LogVerdict(scan);
     Status status = call;
-    AddDeferScanTask(scan.result, scan.param, status);
+    AddDeferScanTask(scan, status);
 
     const Status scanned = EngineStatus(call, scan.result.status);
     if (!scan.data.flags.Has(CallbackFlag::ActionDecided)) {

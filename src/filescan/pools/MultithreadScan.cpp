@@ -131,7 +131,8 @@ BufferLease MultithreadScan::PreReadFile(const FileItem& file) {
     const ParamStartScan& param = m_scanner.Param();
     const RequesterScope asReader = m_scanner.ActAsReaderOf(file, "Fail to call RevertToSelfIfNeed asResult: ");
     CLFAIoObject io(param.lfa, file.path, m_scanner.LfaModeFor(file));
-    if (const Status status = AddDeferScanTask(g_pScanManager->Organizer(), io.GetLastError(), param.Task());
+    if (const Status status =
+            AddDeferScanTask(g_pScanManager->Organizer(), io.GetLastError(), param.Task(), file.path.c_str());
         Failed(status)) {
         LOG_WARNING << "addDeferScanTaskIfNeeded failed. ret = " << status;
     }

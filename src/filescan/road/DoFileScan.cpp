@@ -136,7 +136,7 @@ void ScanPasses::EndWithoutAction() {
 }
 
 ScanPasses::Next ScanPasses::FollowScan(bool isLastPass) {
-    AddDeferScanTask(m_scan.result, m_scan.param, m_status);
+    AddDeferScanTask(m_scan, m_status);
     DenyBlockedPaths();
     PreferCloudRescan();
     WithdrawSystemClean();
@@ -210,7 +210,7 @@ void ScanPasses::RescanAfterSystemClean() {
     TakeAction();
     m_action.flags.Clear(ResultFlag::GenericClean);
     Scan();
-    AddDeferScanTask(m_scan.result, m_scan.param, m_status);
+    AddDeferScanTask(m_scan, m_status);
     if (Failed(m_callStatus)) {
         LOG_ERROR << "DoFileScan(): Failed to call CMD_KORA_ENG_SCAN_FILE, after system clean iRet: " << m_callStatus;
     }

@@ -64,7 +64,8 @@ bool IsReachable(PluginInterfaceOrganizer* organizer, const ParamStartScan& para
         return false;
     }
     const CLFAIoObject file(param.lfa, path, {LfaMode::Read, LfaMode::NoAccess});
-    if (const Status status = AddDeferScanTask(organizer, file.GetLastError(), param.Task()); Failed(status)) {
+    if (const Status status = AddDeferScanTask(organizer, file.GetLastError(), param.Task(), path.c_str());
+        Failed(status)) {
         LOG_WARNING << "addDeferScanTaskIfNeeded failed. ret = " << status;
     }
     return file.AttributesAtOpen() != IO_FAILED;

@@ -7,6 +7,7 @@
 #include "platform/PluginInterfaceClass.h"
 #include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/Path.h"
 
 namespace oxel {
 namespace {
@@ -17,8 +18,14 @@ constexpr std::array<DWORD, 6> PASSING_OPEN_ERRORS{
     ERROR_OPLOCK_BREAK_IN_PROGRESS, ERROR_WAIT_FOR_OPLOCK,   ERROR_CANNOT_BREAK_OPLOCK,
 };
 
-void DescribeAccess(OXEL_DataHandleWrapper& message, const RawEvent& access) {
-    std::ignore = message.PutWString(ID_DATA_FILE_PATH, access.path);
+void DescribeAccess(OXEL_DataHandleWrapper& message, const RawEvent& access, const WCHAR* file) {
+    if (access.path != nullptr) {
+        std::ignore = message.PutWString(ID_DATA_FILE_PATH, access.path);
+    } else if (file != nullptr) {
+        // The flow names files as their accesses do, without the long-path prefix that a manual scan gives them.
+        WString path(file);
+        message.PutWString(ID_DATA_FILE_PATH, WStringView(StripLongPathPrefix(path.data())));
+    }
     message.PutWString(MSG_ID_DEFER_PROCESS_NAME, FieldText(access.processName));
     message.PutUInt32(MSG_ID_DEFER_ACCESS_TYPE, access.accessType);
     message.PutUInt32(MSG_ID_DEFER_DESIRED_ACCESS, access.ulDesiredAccess);
@@ -49,23 +56,25 @@ void DescribeRequester(OXEL_DataHandleWrapper& message, const EventReport& repor
 
 }  // namespace
 
-Status AddDeferScanTask(PluginInterfaceOrganizer* organizer, DWORD openError, const TaskRecord& task) {
+Status AddDeferScanTask(PluginInterfaceOrganizer* organizer, DWORD openError, const TaskRecord& task,
+                        const WCHAR* file) {
     if (!g_cSCMGSystemConfig.deferScanEnabled || std::ranges::count(PASSING_OPEN_ERRORS, openError) == 0) {
         return OXEL_SUCCESS;
     }
-    const Status status = QueryDeferScanInfo(organizer, task);
+    const Status status = QueryDeferScanInfo(organizer, task, file);
     if (const RawEvent* access = task.event.pOxel_Raw_Event) {
+        const WCHAR* path = access->path != nullptr ? access->path : file;
         if (Succeeded(status)) {
-            LOG_TRACE << "Can't open " << access->path << ". dwError = " << openError << "Add a defer scan task for it";
+            LOG_TRACE << "Can't open " << path << ". dwError = " << openError << "Add a defer scan task for it";
         } else {
-            LOG_WARNING << "Can't open " << access->path << ". dwError = " << openError
+            LOG_WARNING << "Can't open " << path << ". dwError = " << openError
                         << "Failed adding defer scan task. ret =" << status;
         }
     }
     return status;
 }
 
-Status QueryDeferScanInfo(PluginInterfaceOrganizer* organizer, const TaskRecord& task,
+Status QueryDeferScanInfo(PluginInterfaceOrganizer* organizer, const TaskRecord& task, const WCHAR* file,
                           std::optional<RequestKind> originalKind) {
     if (!task.event.pOxel_Raw_Event) {
         return OXEL_INVALID_PARAM;
@@ -77,7 +86,7 @@ Status QueryDeferScanInfo(PluginInterfaceOrganizer* organizer, const TaskRecord&
 
     TaskRecord deferred{.dueTime = g_cSCMGSystemConfig.deferScanSetting};
     SetFieldText(deferred.header.ContextId, REALTIME_TRACKING_ID);
-    DescribeAccess(deferred.message, *task.event.pOxel_Raw_Event);
+    DescribeAccess(deferred.message, *task.event.pOxel_Raw_Event, file);
     if (task.event.report) {
         DescribeRequester(deferred.message, *task.event.report);
     }

@@ -10,11 +10,13 @@
 
 namespace oxel {
 
-/// Defers the scan of the task's file, if deferring is on and `openError` is of a kind that passes; otherwise succeeds.
-Status AddDeferScanTask(PluginInterfaceOrganizer* organizer, DWORD openError, const TaskRecord& task);
+/// Defers the scan of `file`, if deferring is on and `openError` is of a kind that passes; otherwise succeeds.
+Status AddDeferScanTask(PluginInterfaceOrganizer* organizer, DWORD openError, const TaskRecord& task,
+                        const WCHAR* file);
 
-/// Describes the task's access to the real-time flow. `originalKind` says which kind of scan is being deferred.
-Status QueryDeferScanInfo(PluginInterfaceOrganizer* organizer, const TaskRecord& task,
+/// Describes the task's access to the real-time flow. The deferred task names the access's path or, where the access
+/// names none (the one that a manual scan lends its tasks), `file`. `originalKind` says which kind of scan it was.
+Status QueryDeferScanInfo(PluginInterfaceOrganizer* organizer, const TaskRecord& task, const WCHAR* file,
                           std::optional<RequestKind> originalKind = std::nullopt);
 
 }  // namespace oxel
