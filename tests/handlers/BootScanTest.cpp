@@ -113,9 +113,23 @@ TEST_F(BootScan, DetectionThatNobodyHearsOfFailsTheItem) {
 TEST_F(BootScan, UnreadSectorFailsTheScan) {
     EXPECT_EQ(ScanDisk(HARD_DISK, std::string(511, 'x')), Status{0xE018000B});
     EXPECT_EQ(ScanDisk(FLOPPY, std::string(511, 'x')), Status{0xE018000B});
-    EXPECT_EQ(ScanDisk({.driveNumber = 0x81}, InfectedDisk()), Status{0xE018000B});
+    EXPECT_EQ(ScanDisk({.driveNumber = 0x81, .isPartitioned = true}, InfectedDisk()), Status{0xE018000B});
     EXPECT_EQ(ScanDisk({.driveNumber = 0x60}, InfectedDisk()), Status{0xE018000B});
     EXPECT_EQ(Engine().Count(CMD_KORA_ENG_SCAN_BOOT_SECTOR), 0u);
+}
+
+TEST_F(BootScan, ItemWhoseFlagDisagreesWithItsDriveIsNeitherReadNorWritten) {
+    const BootTarget drives[] = {
+        {0x80, TEXT('D'), BootItemKind::KnownRecordType, 2, false},  // a volume's sector over the disk's MBR
+        {'A', TEXT('A'), BootItemKind::KnownRecordType, 2, true},    // an MBR over the volume's sector
+    };
+    for (const BootTarget& drive : drives) {
+        EXPECT_EQ(ScanDisk(drive, InfectedDisk()), Status{0xE0FF0007});
+        EXPECT_EQ(ContentOf(IMAGE), InfectedDisk());
+    }
+    EXPECT_EQ(Log().Count("does not fit the partitioned flag", 5), 2u);
+    EXPECT_EQ(Engine().Count(CMD_KORA_ENG_SCAN_BOOT_SECTOR), 0u);
+    EXPECT_EQ(ActionManager().Actions().Size(), 0u);
 }
 
 TEST_F(BootScan, FailingOrMissingEngineFailsTheScan) {

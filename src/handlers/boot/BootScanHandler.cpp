@@ -44,6 +44,12 @@ DeviceType DeviceTypeOf(const BootTarget& drive) {
     }
 }
 
+/// The partitioned flag picks the program that a rebuild writes and the number the device that it goes to. Where they
+/// disagree, a master boot record would go over a volume's boot sector, or the reverse.
+bool FlagFitsDrive(const BootTarget& drive) {
+    return drive.isPartitioned ? !IsDriveLetter(drive.driveNumber) : drive.driveNumber < FIRST_PHYSICAL_DRIVE;
+}
+
 Status PrepareScanData(const ParamStartScan& param, BootScanDiskRecord& disk) {
     if (Failed(GetDiskData(param.lfa, disk.drive.driveNumber, disk.sector))) {
         LOG_ERROR << "GetDiskData() failed !!";
@@ -139,6 +145,11 @@ Status BootScanHandler::StartScan(ParamStartScan& param) {
                                                      .uProgressUpperBound = item.progressUpperBound,
                                                      .task = &param.Task(),
                                                      .uiScanState = ScanState::BootSector});
+    if (!FlagFitsDrive(item.boot)) {
+        LOG_ERROR << "<boot scan handler> drive[" << item.boot.driveNumber << "] does not fit the partitioned flag "
+                  << item.boot.isPartitioned << ", the item is refused";
+        return OXEL_INVALID_PARAM;
+    }
     if (!IsAcquired(param.engine)) {
         return OXEL_ERR_INTERFACE_MISSING;
     }

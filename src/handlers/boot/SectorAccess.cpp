@@ -12,13 +12,9 @@ constexpr DWORD SECTOR_SIZE = sizeof(BootRecord);
 constexpr DWORD READ_AND_WRITE = GENERIC_READ | GENERIC_WRITE;
 constexpr DWORD SHARE_READ_AND_WRITE = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-bool IsLetter(std::uint16_t drive) {
-    return drive >= 'A' && drive <= 'Z';
-}
-
 WString DevicePathOf(std::uint16_t drive) {
     WString path;
-    if (IsLetter(drive)) {
+    if (IsDriveLetter(drive)) {
         Format(path, TEXT("\\\\.\\%c:"), drive);
     } else {
         Format(path, TEXT("\\\\.\\PhysicalDrive%d"), drive - FIRST_PHYSICAL_DRIVE);
@@ -128,14 +124,14 @@ Status WriteMbr(const PluginInterfaceClass* lfa, std::uint16_t drive, const Boot
 
 Status GetDiskData(const PluginInterfaceClass* lfa, std::uint16_t drive, BootRecord& sector) {
     LOG_TRACE << "enter GetDiskData(), drive: " << drive;
-    if (IsLetter(drive)) {
+    if (IsDriveLetter(drive)) {
         return ReadFloppyBootSector(lfa, drive, sector);
     }
     return drive >= FIRST_PHYSICAL_DRIVE ? ReadMbr(lfa, drive, sector) : OXEL_INVALID_PARAM;
 }
 
 Status SetDiskData(const PluginInterfaceClass* lfa, std::uint16_t drive, const BootRecord& sector) {
-    if (IsLetter(drive)) {
+    if (IsDriveLetter(drive)) {
         return WriteFloppyBootSector(lfa, drive, sector);
     }
     return drive >= FIRST_PHYSICAL_DRIVE ? WriteMbr(lfa, drive, sector) : OXEL_INVALID_PARAM;

@@ -8,6 +8,10 @@
 
 namespace oxel {
 
+inline bool IsDriveLetter(std::uint16_t drive) {
+    return drive >= 'A' && drive <= 'Z';
+}
+
 // `drive` is a letter, for that volume's boot sector, or a physical disk's number, for its master boot record.
 Status GetDiskData(const PluginInterfaceClass* lfa, std::uint16_t drive, BootRecord& sector);
 Status SetDiskData(const PluginInterfaceClass* lfa, std::uint16_t drive, const BootRecord& sector);
