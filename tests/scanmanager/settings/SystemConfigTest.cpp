@@ -1,6 +1,11 @@
 #include "scanmanager/settings/SystemConfig.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "SettingsFixture.h"
 
@@ -194,6 +199,26 @@ TEST_F(SystemConfigTest, ValuesAreLoggedAsConfiguredAndStoredByTheirRules) {
     EXPECT_EQ(cfg.GetTotalFileScanCount(), 35001u);
     EXPECT_EQ(cfg.GetCompressScanMode(), 0u);
     EXPECT_EQ(cfg.recursiveCleanLimit, 30) << "a value that does not fit is ignored";
+}
+
+TEST_F(SystemConfigTest, LoadLogsTheKeysInTheOrderOfTheirQueries) {
+    ASSERT_EQ(Load(), Status{0x20FF0000});  // Every key is missing, so each writes its failure.
+
+    std::vector<std::string> texts;
+    for (const standin::LogLine& line : Log().Lines()) {
+        texts.push_back(line.text);
+    }
+    std::ptrdiff_t previous = -1;
+    for (const std::string_view part :
+         {"asSkyqCfg", "asiQueryDomainAccount", "asiTotalFileCount", "asiMsTimeToSleep", "asskyQRescanItemMaxCountCfg",
+          "asRealtimeScanEnable", "asMaxSizeToScanJar", "asJournalScanSupport", "asRealtimeEnableSystemClean",
+          "SnakeExlcudeFolder", "MoltDedupMinLevel", "Disable NPES= ", "SUSPICIOUS_TRIGGER_TYPE_MASK ERROR"}) {
+        const auto found =
+            std::ranges::find_if(texts, [&](const std::string& text) { return text.find(part) != std::string::npos; });
+        ASSERT_NE(found, texts.end()) << part;
+        EXPECT_GT(found - texts.begin(), previous) << part;
+        previous = found - texts.begin();
+    }
 }
 
 TEST_F(SystemConfigTest, SavedRescanListIsHandedOverOnceItsBoundIsKnown) {
