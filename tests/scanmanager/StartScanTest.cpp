@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "scanmanager/ScanManager.h"
+#include "standin/kit/Metrics.h"
 #include "support/ModuleFixture.h"
 
 namespace oxel::test {
@@ -46,6 +47,7 @@ TEST_F(StartScan, TheWalkEndsAtAStopOrAnUnknownTypeButNotAtAFailure) {
     answer(ScanType{0x2}, 0xE0FF0008);
     answer(ScanType{0x4}, 0x20180015);
     answer(ScanType{0x1000}, 0xE0FF0007);
+    answer(ScanType{0x20}, 0xA0180001);
     SetHandlerFactory(ScanType{0x8}, nullptr);
     StartModule();
 
@@ -59,6 +61,7 @@ TEST_F(StartScan, TheWalkEndsAtAStopOrAnUnknownTypeButNotAtAFailure) {
         {{0x3}, 0xE0180011, 0},           {{0}, 0xE0180011, 0},
         {{0x2000}, 0xE0180011, 0},        {{0x8}, 0xE0FF0007, 0},
         {{0x8, 0x1}, 0x20FF0000, 1},      {{}, 0xE0FF0007, 0},
+        {{0x20}, 0xA0180001, 1},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(testing::PrintToString(expected.types));
@@ -72,6 +75,78 @@ TEST_F(StartScan, TheWalkEndsAtAStopOrAnUnknownTypeButNotAtAFailure) {
     }
     EXPECT_EQ(Log().Count("Fail to call start scan of scan handler"), 1u);
     EXPECT_TRUE(Log().Contains("scan handler 0x2 !! Error code: 0xe0ff0008 (File may not exist!)", 3));
+}
+
+TEST_F(StartScan, EachScanCountsInTheRowOfItsTypeAndKindAndOnlyATaskOfItsOwnIsThrottled) {
+    constexpr std::uint32_t TYPES[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x100, 0x200, 0x400, 0x800, 0x1000};
+    for (const std::uint32_t type : TYPES) {
+        ScriptHandler(ScanType{type}, [](auto&) { return OXEL_SUCCESS; });
+    }
+    StartModule();
+    standin::EnableMetrics(true);
+
+    const struct {
+        std::uint32_t kind;
+        std::uint32_t type;
+        CommandId command = 0;
+        std::string_view trackingId = TRACKING_ID;
+        bool throttled = false;
+    } cases[] = {
+        {2, 0x10},
+        {3, 0x10},
+        {1, 0x10, 0, TRACKING_ID, true},
+        {1, 0x10, 0x1E4C1},
+        {1, 0x10, 0x1E4C2},
+        {1, 0x10, 0, "00000002-0006-0000-0000-000000000001"},
+        {2, 0x1000},
+        {3, 0x1000},
+        {1, 0x1000, 0, TRACKING_ID, true},
+        {1, 0x1, 0, TRACKING_ID, true},
+        {2, 0x2},
+        {1, 0x4, 0x1E4C1},
+        {2, 0x8},
+        {1, 0x20, 0, TRACKING_ID, true},
+        {2, 0x40},
+        {3, 0x100},
+        {2, 0x200},
+        {1, 0x400, 0x1E4C2},
+        {2, 0x800},
+    };
+    for (const auto& scan : cases) {
+        SCOPED_TRACE(testing::Message() << scan.kind << " " << scan.type << " " << scan.command);
+        ScanTask task = ScanTask::Manual(ScanType{scan.type}, scan.trackingId);
+        task.request.kind = RequestKind{scan.kind};
+        task.task.command = scan.command;
+        const std::size_t throttledBefore = Log().Count("CSmartSleepHelper::IncreaseAndResume");
+        EXPECT_EQ(Scan(task), Status{0x20FF0000});
+        EXPECT_EQ(Log().Count("CSmartSleepHelper::IncreaseAndResume") - throttledBefore, scan.throttled ? 1u : 0u);
+    }
+    CommandReply reply;
+    ASSERT_EQ(Call(0x21800001, "", &reply), Status{0x20FF0000});
+    const OXEL_DataHandleWrapper report = OXEL_DataHandleWrapper::Adopt(reply.message);
+
+    std::map<std::string, std::int64_t> counted;
+    for (const auto& [name, row] : standin::AccumulatedMetrics()) {
+        if (name.starts_with("QV_METRICS_SCAN_TYPE_") && row.count != 0) {
+            counted[name] = row.count;
+        }
+    }
+    EXPECT_THAT(counted, testing::ElementsAre(testing::Pair("QV_METRICS_SCAN_TYPE_AMSI_FILE_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_BOOT_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_COBRA_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_MANUAL_FILE_SCAN", 2),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_MANUAL_PROCESS_MEMORY_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_MEMORY_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_OFFLINE_RESCAN_FILE_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_POLICY_ENFORCEMENT", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_PROCESS_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_RESCAN_FILE_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_RTS_FILE_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_RTS_PROCESS_MEMORY_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_SPYWARE_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_TROJAN_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_VIPER_SCAN", 1),
+                                              testing::Pair("QV_METRICS_SCAN_TYPE_VULUNERABILITY_ASSESSMENT", 1)));
 }
 
 }  // namespace
