@@ -165,8 +165,10 @@ TEST_F(Exports, AnswersTheHostsNotifications) {
     }
 
     const OXEL_DataHandleWrapper info = Ask(4109, 0x10018);
-    EXPECT_THAT((std::array{info.UInt32Or(1), info.UInt32Or(2), info.UInt32Or(3), info.UInt32Or(5)}),
-                ElementsAre(11, 6, 6, 6777));
+    EXPECT_THAT(
+        (std::array{info.UInt32Or(1), info.UInt32Or(2), info.UInt32Or(3), info.UInt32Or(4, 9), info.UInt32Or(5)}),
+        ElementsAre(11, 6, 6, 0, 6777));
+    EXPECT_THAT((std::array{info.Int32Or(6), info.Int32Or(7)}), ElementsAre(3, 1));
 
     const OXEL_DataHandleWrapper records = Ask(4108, 0x10017);
     std::vector<MessageId> keys;
@@ -176,6 +178,9 @@ TEST_F(Exports, AnswersTheHostsNotifications) {
     EXPECT_THAT(keys, ElementsAre(1, 31, 32, 33, 34, 35, 36, 37, 38, 45, 46));
     EXPECT_EQ(records.Int32Or(32), 2754);
     EXPECT_EQ(records.UInt32Or(37), 11u);
+    EXPECT_EQ(records.Int32Or(38), 3);
+    EXPECT_EQ(records.WStringOrEmpty(45), TEXT(".\\"));
+    EXPECT_EQ(records.UInt32Or(46), 1u);
 }
 
 TEST_F(Exports, KeepsTheQvdalLibraryInitialisedWhileItRuns) {
