@@ -85,7 +85,7 @@ void Log_Flush(LogHandle /*handle*/, const WCHAR* module, std::uint32_t level, c
     using namespace oxel::standin;
     try {
         Destination::Instance().Write(
-            {ToUtf8(module), level, ToUtf8(file), line, ToUtf8({text, textBytes / sizeof(WCHAR)})});
+            {ToUtf8(module), level, ToUtf8(file), line, ToUtf8({text, textBytes / sizeof(WCHAR)}), text == nullptr});
     } catch (const std::exception&) {
         // Logging never fails its caller.
     }

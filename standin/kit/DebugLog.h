@@ -14,6 +14,7 @@ struct LogLine {
     std::string file;
     std::uint32_t line = 0;
     std::string text;
+    bool textWasNull = false;  ///< The module hands an empty text over as a null pointer.
 };
 
 using LogSink = std::function<void(const LogLine&)>;

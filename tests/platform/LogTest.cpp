@@ -46,8 +46,13 @@ TEST_F(LogTest, FormatsEveryKindOfOperand) {
               << Status{0xE0FF0007} << ' ' << Decimal(-5) << ' ' << true << &m_lines << ' ' << noText << ' '
               << unterminated << ' ' << WString(TEXT("wide"));
 
-    ASSERT_EQ(m_lines.size(), 1U);
+    LOG_ERROR << "" << WString();
+
+    ASSERT_EQ(m_lines.size(), 2U);
     EXPECT_EQ(m_lines[0].text, "0 0xffffffff 0xffff 0xfffffffffffffffe 0xe0ff0007 -5 11 (NULL) ok wide");
+    EXPECT_FALSE(m_lines[0].textWasNull);
+    EXPECT_EQ(m_lines[1].text, "");
+    EXPECT_TRUE(m_lines[1].textWasNull);
 }
 
 }  // namespace
