@@ -107,6 +107,10 @@ TEST_F(Paths, ExclusionListsMatchNoMoreThanTheyName) {
     EXPECT_FALSE(IsExtensionInSet(TEXT("C:\\A.exe\\FILE"), {TEXT("exe")}));
     EXPECT_TRUE(IsExtensionInSet(TEXT("C:\\A.exe\\FILE"), {TEXT("")}));
     EXPECT_FALSE(IsExtensionInSet(TEXT("C:\\a.") + WString(300, 'x'), {TEXT("")}));
+    for (const std::size_t length : {254, 255, 300}) {
+        const WString extension(length, 'x');
+        EXPECT_EQ(IsExtensionInSet(TEXT("C:\\a.") + extension, {extension}), length == 254) << length;
+    }
 }
 
 TEST_F(Paths, TimesCountFrom1970) {

@@ -186,8 +186,13 @@ bool IsExtensionInSet(WStringView path, const ExtensionSet& extensions) {
         return false;
     }
     const std::size_t mark = path.find_last_of(TEXT(".\\/"));
-    const bool hasExtension = mark != WStringView::npos && path[mark] == '.';
-    return extensions.contains(hasExtension ? ToLower(WString(path.substr(mark + 1))) : WString());
+    if (mark == WStringView::npos || path[mark] != '.') {
+        return extensions.contains(WString());
+    }
+    // Read, with its dot, into 256 characters whose last is the terminator. Not matching scans the file.
+    constexpr std::size_t LONGEST_EXTENSION = 254;
+    const WStringView extension = path.substr(mark + 1);
+    return extension.size() <= LONGEST_EXTENSION && extensions.contains(ToLower(WString(extension)));
 }
 
 bool MatchPathList(WStringView path, const std::vector<WString>& entries) {

@@ -49,6 +49,8 @@ using LongPathName = std::unique_ptr<WCHAR, LongPathNameDeleter>;
 bool GetLongPathNameString(const WString& path, WString& longPath);
 bool GetShortPathNameString(const WString& path, WString& shortPath);
 
+/// The set holds extensions in lower case without their dot; a path without an extension looks up the empty one. An
+/// extension that, with its dot, has 256 characters or more does not fit where it is read, and matches nothing.
 [[nodiscard]] bool IsExtensionInSet(WStringView path, const ExtensionSet& extensions);
 
 /// Whether an entry matches the path as a pattern, or equals it. Case does not matter here or below.
