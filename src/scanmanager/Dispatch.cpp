@@ -22,7 +22,13 @@ Block& As(void* block) {
 
 Status ScanManager::CallFunc(CommandId command, void* in, void* out) {
     const CommandGate::Pass pass(m_gate);
-    return pass && in ? Dispatch(command, in, out) : OXEL_INVALID_PARAM;
+    if (pass && in) {
+        return Dispatch(command, in, out);
+    }
+    if (command == NOTIFY_ID_SCAN_MANAGER_PURGE_RCLK_SCAN_CACHE) {
+        m_rightClick.PurgeRefused();  // so that the next right-click scan asks for purges again
+    }
+    return OXEL_INVALID_PARAM;
 }
 
 Status ScanManager::Dispatch(CommandId command, void* in, void* out) {
@@ -109,11 +115,7 @@ Status ScanManager::OnFileAccess(const TaskRecord& task, Status* result) {
 
 Status ScanManager::OnPurgeRightClickCache() {
     LOG_TRACE << "[RCLKSCAN] Received NOTIFY_ID_SCAN_MANAGER_PURGE_RCLK_SCAN_CACHE";
-    if (!m_rightClick.Cache()) {
-        return OXEL_ERR_FAIL;
-    }
-    m_rightClick._PurgeRClkScanCache();
-    return OXEL_SUCCESS;
+    return m_rightClick._PurgeRClkScanCache();
 }
 
 Status ScanManager::OnEvent(const PlatformEvent& event) {

@@ -51,6 +51,13 @@ protected:
         const TaskRecord task;
         return Call(0x12183, &task);
     }
+
+    /// The event ids of the file observers that the module registers, or takes back, with the event processor.
+    auto& Observers(CommandId command) {
+        return Script(ID_INTERFACE_EVENT_PROCESSOR).Record<OXEL_DataHandleWrapper>(command, [](const auto& message) {
+            return message.DataOrNull(0x10030).UInt32Or(0x2070E);
+        });
+    }
 };
 
 TEST_F(RightClickCacheTest, OnlyFilesScannedWholeAndCleanAreSkippedNextTime) {
@@ -180,10 +187,7 @@ TEST_F(RightClickCacheTest, AScanDuringWhichRealtimeIsSwitchedOffLeavesNoRecords
 TEST_F(RightClickCacheTest, UpkeepIsRegisteredOnceAndEachPurgeAsksForTheNext) {
     AddFile(FILE_A);
     StartModule();
-    auto& registrations =
-        Script(ID_INTERFACE_EVENT_PROCESSOR).Record<OXEL_DataHandleWrapper>(24099, [](const auto& message) {
-            return message.DataOrNull(0x10030).UInt32Or(0x2070E);
-        });
+    auto& registrations = Observers(24099);
     RightClick();
     RightClick();
     EXPECT_THAT(registrations.All(), ElementsAre(0x10002004));
@@ -226,13 +230,79 @@ TEST_F(RightClickCacheTest, SwitchedOnAtRunTimeThereIsNoCacheAndScansGoOnWithout
     EXPECT_EQ(Purge(), Status{0xE0FF0001});
 }
 
-TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsed) {
+TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsedAndAsksForOnePurge) {
     AddFile(FILE_A);
     StartModule();
     Script(ID_INTERFACE_EVENT_PROCESSOR).Answer(24099, Status{0xE0FF0001});
 
     RightClick();
     EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_EQ(AddedTasks().Size(), 1U);
+    EXPECT_EQ(Purge(), Status{0x20FF0000});
+    EXPECT_EQ(AddedTasks().Size(), 2U);
+}
+
+TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
+    AddFile(FILE_A);
+    StartModule();
+    auto& registered = Observers(24099);
+    auto& unregistered = Observers(24100);
+    {
+        const standin::ScopedFault noThread("CreateThread", ERROR_NOT_ENOUGH_MEMORY, {.times = 1});
+        RightClick();
+    }
+    EXPECT_THAT(unregistered.All(), ElementsAre(0x10002004));
+    EXPECT_TRUE(Log().Contains("[RCLKSCAN] Failed to create ProcessFileChangeThread. error = 0x8", 5));
+    SendFileEvent(Written(FILE_A));
+    EXPECT_FALSE(Log().Contains("File Modified received."));
+
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), IsEmpty());
+    EXPECT_THAT(registered.All(), ElementsAre(0x10002004, 0x10002004));
+    EXPECT_EQ(unregistered.Size(), 1U);
+    EXPECT_EQ(AddedTasks().Size(), 1U);
+}
+
+TEST_F(RightClickCacheTest, AStopTakesTheObserverBackAndAfterARestartOnePurgeChainGoesOn) {
+    AddFile(FILE_A);
+    StartModule();
+    auto& registered = Observers(24099);
+    auto& unregistered = Observers(24100);
+    RightClick();
+    EXPECT_EQ(Notify(Notification::Stop), Status{0x60FF0013});
+    EXPECT_THAT(unregistered.All(), ElementsAre(0x10002004));
+
+    ASSERT_EQ(Notify(Notification::Start), Status{0x20FF0000});
+    SendFileEvent(Written(FILE_A));
+    EXPECT_FALSE(Log().Contains("File Modified received."));
+    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(registered.All(), ElementsAre(0x10002004, 0x10002004));
+    EXPECT_EQ(AddedTasks().Size(), 1U);  // The purge asked for before the stop is still to come.
+    EXPECT_EQ(Purge(), Status{0x20FF0000});
+    EXPECT_EQ(AddedTasks().Size(), 2U);
+
+    // One that comes while the module is stopped ends its chain, and the next run begins another.
+    EXPECT_EQ(Notify(Notification::Stop), Status{0x60FF0013});
+    EXPECT_EQ(Purge(), Status{0xE0FF0007});
+    ASSERT_EQ(Notify(Notification::Start), Status{0x20FF0000});
+    RightClick();
+    EXPECT_EQ(AddedTasks().Size(), 3U);
+    EXPECT_EQ(unregistered.Size(), 2U);
+}
+
+TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
+    AddFile(FILE_A);
+    LoadModule();
+    for (const auto& [skip, name] : {std::pair{0U, "hStopEvent"}, {1U, "hFileChangeEvent"}}) {
+        const standin::ScopedFault noEvent("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, {.skip = skip, .times = 1});
+        EXPECT_EQ(Notify(Notification::Start), Status{0xE0FF0013});
+        EXPECT_TRUE(Log().Contains(
+            "[RCLKSCAN] CreateEvent m_RClkScanCacheEvents." + std::string(name) + " failed. error=0x8", 5));
+    }
+
+    ASSERT_EQ(Notify(Notification::Start), Status{0x20FF0000});
+    RightClick();
+    EXPECT_THAT(RightClick(), IsEmpty());
 }
 
 TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirst) {

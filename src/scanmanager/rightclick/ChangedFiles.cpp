@@ -58,9 +58,15 @@ Status ChangedFiles::CreateEvents() {
 }
 
 void ChangedFiles::Reset() {
+    StopListening();
     StopThread();
     m_hStopEvent = {};
     m_hFileChangeEvent = {};
+}
+
+void ChangedFiles::StopListening() {
+    const std::lock_guard lock(m_listLock);
+    m_listening = false;
     m_pending.clear();
 }
 
@@ -95,6 +101,9 @@ Status ChangedFiles::_OnAccessEvent(const TaskRecord* task) {
     }
 
     const std::lock_guard lock(m_listLock);
+    if (!m_listening) {
+        return OXEL_SUCCESS;
+    }
     LOG_TRACE << "[RCLKSCAN] _OnAccessEvent(): File Modified received. path=" << report.path;
     if (!ViewOrEmpty(report.path).empty()) {
         m_pending.emplace_back(report.path);

@@ -1,6 +1,7 @@
 // Collects the paths of changed files, and takes them out of the right-click cache in batches.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +28,11 @@ public:
     /// Ends the thread, closes the events and forgets the pending paths.
     void Reset();
 
+    /// Only between these two are file events noted: at other times no thread would take them out of the cache.
+    void Listen() { m_listening = true; }
+    void StopListening();
+    [[nodiscard]] bool IsListening() const { return m_listening; }
+
     /// The cache must outlive the thread.
     bool StartThread(RClkScanCacheImp& cache);
     void StopThread();
@@ -45,6 +51,7 @@ private:
     std::mutex m_batchLock;
     std::mutex m_listLock;
     std::vector<WString> m_pending;
+    std::atomic<bool> m_listening = false;  ///< Changed under the list lock.
 
     Event m_hStopEvent;
     Event m_hFileChangeEvent;

@@ -66,8 +66,8 @@ Status _RegisterRClkScanCacheTask(PluginInterfaceOrganizer* organizer, std::uint
     return status;
 }
 
-Status _RegisterFileEventObserver(PluginInterfaceOrganizer* organizer) {
-    LOG_TRACE << "==> ScanManager::_RegisterFileEventObserver,[RCLKSCAN] bRegister = " << true;
+Status _RegisterFileEventObserver(PluginInterfaceOrganizer* organizer, bool bRegister) {
+    LOG_TRACE << "==> ScanManager::_RegisterFileEventObserver,[RCLKSCAN] bRegister = " << bRegister;
     OXEL_DataHandleWrapper filter(MSG_ID_EVENT_FILTER);
     filter.PutUInt32(MSG_ID_EVENT_ID, EVENT_ID_FILE_ACCESS);
     filter.PutUInt32(MSG_ID_EVENT_FILTER_KIND, FILE_CHANGE_FILTER_KIND);
@@ -78,8 +78,8 @@ Status _RegisterFileEventObserver(PluginInterfaceOrganizer* organizer) {
 
     Status status = OXEL_ERR_FAIL;
     if (const PluginInterfaceClass events(organizer, ID_INTERFACE_EVENT_PROCESSOR); events.IsAcquired()) {
-        status = events.CallFunc(CMD_REGISTER_EVENT, &message);
-        LOG_TRACE << "[RCLKSCAN] register event, result: " << status;
+        status = events.CallFunc(bRegister ? CMD_REGISTER_EVENT : CMD_UNREGISTER_EVENT, &message);
+        LOG_TRACE << "[RCLKSCAN] " << (bRegister ? "register" : "unregister") << " event, result: " << status;
     } else {
         LOG_ERROR << "[RCLKSCAN] ID_INTERFACE_EVENT_PROCESSOR is not ready";
     }

@@ -1,4 +1,4 @@
-// What the right-click cache asks of the task manager and the event processor. None of it is ever taken back.
+// What the right-click cache asks of the task manager and the event processor. Only the file observer is taken back.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ Status _RegisterRClkScanCacheTaskHandler(PluginInterfaceOrganizer* organizer);
 /// Asks for one purge.
 Status _RegisterRClkScanCacheTask(PluginInterfaceOrganizer* organizer, std::uint32_t delaySeconds);
 
-/// From then on the changes to files arrive as NOTIFY_ID_ON_ACCESS_EVENT.
-Status _RegisterFileEventObserver(PluginInterfaceOrganizer* organizer);
+/// While it is registered the changes to files arrive as NOTIFY_ID_ON_ACCESS_EVENT.
+Status _RegisterFileEventObserver(PluginInterfaceOrganizer* organizer, bool bRegister);
 
 }  // namespace oxel

@@ -5,6 +5,7 @@
 
 #include <new>
 #include <tuple>
+#include <utility>
 
 #include "platform/Log.h"
 #include "platform/abi/module/ScanRequest.h"
@@ -59,8 +60,8 @@ Status RClkScanCacheControl::Initialize() {
 }
 
 void RClkScanCacheControl::Uninitialize() {
+    StopObservingFileChanges();  // for a host that sent no stop
     m_changedFiles.Reset();
-    m_observesChanges = false;
     m_pRClkScanCacheImpl.reset();
 }
 
@@ -74,7 +75,7 @@ RClkScanCacheImp* RClkScanCacheControl::BeginScan(const ParamScanManagerStartSca
         return nullptr;
     }
     result = StartRClkScanCacheFunctions();
-    if (!m_observesChanges) {
+    if (!m_changedFiles.IsListening()) {
         return nullptr;  // A cache that hears of no change would go on vouching for changed files.
     }
     m_changedFiles._ProcessFileChange(*Cache());
@@ -95,46 +96,85 @@ Status RClkScanCacheControl::StartUpkeep() {
         LOG_ERROR << "[RCLKSCAN] _RegisterRClkScanCacheTaskHandler() failed. error = " << status;
         return status;
     }
-    if (const Status status = SchedulePurge(); Failed(status)) {
+    if (const Status status = StartPurgeChain(); Failed(status)) {
         return status;
     }
-    const Status status = _RegisterFileEventObserver(m_organizer);
-    if (Failed(status)) {
-        LOG_ERROR << "[RCLKSCAN] _RegisterFileEventObserver() failed. error = " << status;
-        return status;
-    }
-    m_observesChanges = true;
-    if (!m_changedFiles.StartThread(*Cache())) {
+    const Status status = ObserveFileChanges();
+    if (Succeeded(status) && !m_changedFiles.StartThread(*Cache())) {
         LOG_ERROR << "[RCLKSCAN] Failed to create ProcessFileChangeThread. error = " << GetLastError();
+        StopObservingFileChanges();  // Nothing would take the changes out of the cache.
     }
     return status;
+}
+
+Status RClkScanCacheControl::ObserveFileChanges() {
+    m_changedFiles.Listen();  // A change may be reported before the registration returns.
+    const Status status = _RegisterFileEventObserver(m_organizer, true);
+    if (Failed(status)) {
+        LOG_ERROR << "[RCLKSCAN] _RegisterFileEventObserver() failed. error = " << status;
+        m_changedFiles.StopListening();
+        return status;
+    }
+    m_observerRegistered = true;
+    return status;
+}
+
+void RClkScanCacheControl::StopObservingFileChanges() {
+    m_changedFiles.StopListening();
+    if (std::exchange(m_observerRegistered, false)) {
+        std::ignore = _RegisterFileEventObserver(m_organizer, false);
+    }
 }
 
 void RClkScanCacheControl::StopRClkScanCache() {
     LOG_TRACE << "==> ScanManager::StopRClkScanCache,[RCLKSCAN]";
     const std::lock_guard lock(m_startStopLock);
+    StopObservingFileChanges();
     m_changedFiles.StopThread();
     m_stopped = true;
     LOG_TRACE << "<== ScanManager::StopRClkScanCache,[RCLKSCAN]";
 }
 
+/// A chain that is still out, from before a stop perhaps, goes on alone.
+Status RClkScanCacheControl::StartPurgeChain() {
+    const std::lock_guard lock(m_purgeLock);
+    return m_purgeArmed ? OXEL_SUCCESS : SchedulePurge();
+}
+
+/// Under the purge lock.
 Status RClkScanCacheControl::SchedulePurge() {
     const Status status = _RegisterRClkScanCacheTask(m_organizer, g_cSCMGSystemConfig.rclkScanCachePurgeWaitSeconds);
     if (Failed(status)) {
         LOG_ERROR << "[RCLKSCAN] Register purge Right-click scan cache task failed. asRet = " << status;
     }
+    m_purgeArmed = Succeeded(status);
     return status;
 }
 
-void RClkScanCacheControl::_PurgeRClkScanCache() {
+Status RClkScanCacheControl::_PurgeRClkScanCache() {
+    if (!Cache()) {
+        PurgeRefused();
+        return OXEL_ERR_FAIL;
+    }
     LOG_TRACE << "==> ScanManager::_PurgeRClkScanCache,[RCLKSCAN]";
     if (const Status status = _ValidateRClkScanCache(); Failed(status)) {
         LOG_ERROR << "[RCLKSCAN] _ValidateRClkScanCache() failed. asRet = " << status;
     }
-    if (!m_stopped) {
-        std::ignore = SchedulePurge();
+    {
+        const std::lock_guard lock(m_purgeLock);
+        if (m_stopped) {
+            m_purgeArmed = false;
+        } else if (m_purgeArmed) {  // Else no task of ours was out, and one that is not ours asks for no other.
+            std::ignore = SchedulePurge();
+        }
     }
     LOG_TRACE << "<== ScanManager::_PurgeRClkScanCache,[RCLKSCAN]";
+    return OXEL_SUCCESS;
+}
+
+void RClkScanCacheControl::PurgeRefused() {
+    const std::lock_guard lock(m_purgeLock);
+    m_purgeArmed = false;
 }
 
 Status RClkScanCacheControl::_ValidateRClkScanCache() {

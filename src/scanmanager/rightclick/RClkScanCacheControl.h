@@ -29,17 +29,23 @@ public:
     /// For a right-click scan `result` becomes the status of starting the cache's upkeep.
     [[nodiscard]] RClkScanCacheImp* BeginScan(const ParamScanManagerStartScan& request, Status& result);
 
-    /// Ends the upkeep: the file-change thread, and the chain of purges.
+    /// Ends the upkeep: the file observer, the file-change thread, and the chain of purges.
     void StopRClkScanCache();
 
     Status _OnAccessEvent(const TaskRecord* task) { return m_changedFiles._OnAccessEvent(task); }
 
-    /// Removes the expired records and asks for the next purge. Only for a cache that exists.
-    void _PurgeRClkScanCache();
+    /// Removes the expired records and asks for the next purge. Without a cache it fails, and the chain ends.
+    Status _PurgeRClkScanCache();
+
+    /// A purge task that came while commands were refused: the chain that it belonged to has ended.
+    void PurgeRefused();
 
 private:
     Status StartRClkScanCacheFunctions();
     Status StartUpkeep();
+    Status ObserveFileChanges();
+    void StopObservingFileChanges();
+    Status StartPurgeChain();
     Status SchedulePurge();
     Status _ValidateRClkScanCache();
     void _EnumerateScanCacheCB(const RClkScanCacheRecord& record, bool& stop);
@@ -48,8 +54,13 @@ private:
     std::unique_ptr<RClkScanCacheImp> m_pRClkScanCacheImpl;
     ChangedFiles m_changedFiles;  ///< After the cache, which its thread uses.
     std::mutex m_startStopLock;
-    std::atomic<bool> m_observesChanges = false;
+    bool m_observerRegistered = false;  ///< Under the start and stop lock.
     std::atomic<bool> m_stopped = false;
+
+    // One purge task at most is out at a time: each that comes back asks for the next, and a stop or a restart
+    // leaves the one that is out to go on. Over the life of this object, as the task manager does not forget it.
+    std::mutex m_purgeLock;
+    bool m_purgeArmed = false;
 };
 
 }  // namespace oxel
