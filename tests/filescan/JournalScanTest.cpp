@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/abi/services/ConfigKeys.h"
 #include "standin/windows/Clock.h"
@@ -281,6 +282,62 @@ TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_SUPPORT_REBOOT_FLAG, false);
     StartModule();
     EXPECT_EQ(Scanned(), ALL);
+}
+
+TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
+    const WString key = TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan");
+    struct Saved {
+        std::optional<std::uint64_t> start, end, id, usn;
+    };
+    const auto value = [](const WString& path, const WCHAR* name) {
+        RegKey opened;
+        std::uint64_t read = 0;
+        const bool found =
+            opened.Open(HKEY_LOCAL_MACHINE, path.c_str(), KEY_READ) == 0 && opened.QueryQWORDValue(read, name) == 0;
+        return found ? std::optional(read) : std::nullopt;
+    };
+    const auto write = [&](const WString& path, const WCHAR* name, std::optional<std::uint64_t> written) {
+        if (written) {
+            ASSERT_EQ(WriteRegQWORD(HKEY_LOCAL_MACHINE, path.c_str(), *written, name), 0);
+        }
+    };
+    const struct {
+        std::string_view what;
+        std::function<void(Saved&)> change;
+        bool used;
+    } cases[] = {
+        {"whole", [](Saved&) {}, true},
+        {"without the next USN", [](Saved& saved) { saved.usn.reset(); }, false},
+        {"without the journal id", [](Saved& saved) { saved.id.reset(); }, false},
+        {"without the end time", [](Saved& saved) { saved.end.reset(); }, false},
+        {"without the start time", [](Saved& saved) { saved.start.reset(); }, false},
+        {"with an end time of 0", [](Saved& saved) { saved.end = 0; }, false},
+        {"whole again", [](Saved&) {}, true},
+    };
+    const standin::ScopedClockSpeed frozen(0);
+    StartPastFirstRun();
+    for (const auto& [what, change, used] : cases) {
+        SCOPED_TRACE(what);
+        Change(B);
+        UnloadModule();
+        Saved saved{value(key, TEXT("JournalStartTime")), value(key, TEXT("JournalEndTime")),
+                    value(key + TEXT("\\D"), TEXT("UsnJournalID")), value(key + TEXT("\\D"), TEXT("NextStartUsn"))};
+        ASSERT_TRUE(saved.start && saved.end && saved.id && saved.usn);
+        RegKey product;
+        ASSERT_EQ(product.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), KEY_ALL_ACCESS), 0);
+        ASSERT_EQ(product.DeleteKeyRecursive(TEXT("JournalScan")), 0);
+        change(saved);
+        write(key, TEXT("JournalStartTime"), saved.start);
+        write(key, TEXT("JournalEndTime"), saved.end);
+        write(key + TEXT("\\D"), TEXT("UsnJournalID"), saved.id);
+        write(key + TEXT("\\D"), TEXT("NextStartUsn"), saved.usn);
+        write(key + TEXT("\\unused"), TEXT("UsnJournalID"), 7);
+
+        StartModule();
+        EXPECT_EQ(Scanned(), used ? Paths{B} : ALL);
+        EXPECT_EQ(value(key + TEXT("\\unused"), TEXT("UsnJournalID")), std::nullopt);
+    }
+    EXPECT_TRUE(Log().Contains("Journal: end time of registry is zero. Don't use journal after rebooting.", 3));
 }
 
 TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
