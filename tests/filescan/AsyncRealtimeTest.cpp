@@ -148,6 +148,22 @@ TEST_F(AsyncRealtime, ShutDownLetsQueuedJobsFinish) {
     EXPECT_EQ(Log().Count("[AsyncRealtime] this is realtime asynchronous scan/action thread."), 1u);
 }
 
+TEST_F(AsyncRealtime, PoolHasOneToSixteenWorkersAndAJobWithoutDelayDoesNotWait) {
+    Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_DELAY_IN_MS, 0u);
+    constexpr std::string_view WORKER = "[AsyncRealtime] this is realtime asynchronous scan/action thread.";
+    for (const auto& [configured, workers] : {std::pair{0u, 2u}, {1u, 1u}, {16u, 16u}, {17u, 2u}}) {
+        SCOPED_TRACE(configured);
+        Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_THREAD_NUMBER, configured);
+        const std::size_t before = Log().Count(WORKER);
+        StartModule();
+        EXPECT_EQ(Access(), OXEL_SUCCESS);
+        UnloadModule();
+        EXPECT_EQ(Log().Count(WORKER) - before, workers);
+    }
+    EXPECT_EQ(ActionManager().Actions().Size(), 4u) << "Each job ran while the clock stood still.";
+    EXPECT_FALSE(Log().Contains("[AsyncRealtime] Prepare to start action"));
+}
+
 TEST_F(AsyncRealtime, ActionIsTakenAtOnceWhenNoJobCanBeMade) {
     Organizer()->Remove(ID_INTERFACE_KRB_ENGINE);
     StartModule();
