@@ -136,8 +136,8 @@ TEST_F(Volume, FilesWithDataHaveAPlaceOnDisk) {
     close(descriptor);
 
     EXPECT_THAT(extentsOf(small), testing::Pair(testing::Ne(0U), 1U));
-    // One extent where the host's file system does not tell.
-    EXPECT_THAT(extentsOf(holes), testing::Pair(testing::Ne(extentsOf(small).first), testing::AnyOf(32U, 1U)));
+    // Forty runs of data, of which no more than 32 are told.
+    EXPECT_THAT(extentsOf(holes), testing::Pair(testing::Ne(extentsOf(small).first), 32U));
     EXPECT_THAT(extentsOf(MakeFile(TEXT("D:\\empty"))), testing::Pair(0U, 0U));
     EXPECT_THAT(extentsOf(TEXT("D:\\missing")), testing::Pair(0U, 0U));
     EXPECT_FALSE(Log().Contains("Error: "));

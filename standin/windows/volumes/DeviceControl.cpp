@@ -2,6 +2,7 @@
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -163,7 +164,27 @@ std::uint64_t ClustersFor(std::uint64_t bytes) {
     return (bytes + CLUSTER_SIZE - 1) / CLUSTER_SIZE;
 }
 
-/// Where the host does not tell, or has not placed the data yet, the inode number gives the order on disk.
+/// Where the host does not tell where the data lies, or has not placed it yet, each run of data between holes is an
+/// extent, and the inode number gives the order on disk. A host that knows no holes has one run.
+std::vector<Extent> RunsOf(const File& file, const FileFacts& facts, std::size_t limit) {
+    const int descriptor = file.descriptor.Get();  // Its offset is free: reads take the position of their own.
+    std::vector<Extent> runs;
+    for (off_t data = lseek(descriptor, 0, SEEK_DATA); data >= 0 && runs.size() < limit;
+         data = lseek(descriptor, data, SEEK_DATA)) {
+        const off_t hole = lseek(descriptor, data, SEEK_HOLE);
+        if (hole <= data) {
+            break;
+        }
+        const auto first = static_cast<std::uint64_t>(data);
+        runs.push_back({ClustersFor(static_cast<std::uint64_t>(hole)), facts.id.inode + first / CLUSTER_SIZE});
+        data = hole;
+    }
+    if (runs.empty()) {
+        runs.push_back({ClustersFor(facts.size), facts.id.inode});
+    }
+    return runs;
+}
+
 std::vector<Extent> ExtentsOf(const File& file, const FileFacts& facts, std::size_t limit) {
     std::vector<std::uint64_t> storage((sizeof(fiemap) + limit * sizeof(fiemap_extent)) / sizeof(std::uint64_t));
     auto* map = reinterpret_cast<fiemap*>(storage.data());
@@ -172,7 +193,7 @@ std::vector<Extent> ExtentsOf(const File& file, const FileFacts& facts, std::siz
     const bool mapped = ioctl(file.descriptor.Get(), FS_IOC_FIEMAP, map) == 0;
     const std::span<const fiemap_extent> found(&map->fm_extents[0], mapped ? map->fm_mapped_extents : 0);
     if (found.empty() || (found.front().fe_flags & FIEMAP_EXTENT_UNKNOWN)) {
-        return {{ClustersFor(facts.size), facts.id.inode}};
+        return RunsOf(file, facts, limit);
     }
     std::vector<Extent> extents;
     for (const fiemap_extent& extent : found) {
