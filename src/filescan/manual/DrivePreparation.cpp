@@ -31,14 +31,17 @@ bool SortsByCluster(UINT driveType, WStringView path) {
 
 }  // namespace
 
-DrivePreparation PrepareDrive(const ParamStartScan& param, const WString& path) {
+DrivePreparation PrepareDrive(ParamStartScan& param, const WString& path) {
     DrivePreparation drive;
     UINT driveType = DRIVE_UNKNOWN;
     if (!param.item->file.options.HasAny({FileScanOption::NoDrivePreparation, FileScanOption::Autorun})) {
         const WString root = path.substr(0, path.rfind(TEXT('\\')) + 1);
         if (IsAppV_Drive(root.c_str())) {
-            GetMsOfficeServiceId(drive.officeService.threadId, drive.officeService.processId);
-            drive.walker = drive.officeService;
+            Requester officeService;
+            GetMsOfficeServiceId(officeService.threadId, officeService.processId);
+            param.requesterThreadId = officeService.threadId;
+            param.requesterProcessId = officeService.processId;
+            drive.walker = officeService;
         } else {
             driveType = GetDriveTypeW(root.c_str());
         }

@@ -9,6 +9,7 @@
 #include "filescan/manual/FolderWalk.h"
 #include "filescan/pools/MultithreadScan.h"
 #include "platform/Log.h"
+#include "platform/ScopeExit.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/settings/ScanOption.h"
 
@@ -33,7 +34,7 @@ WalkOutcome WalkAutoruns(PluginInterfaceOrganizer* organizer, const ManualFileSc
     EnumFlags flags = StreamFlagsOf(param.scanOption);
     flags.Set(EnumFlag::UseLfaIrpApi, g_cSCMGSystemConfig.useLfaIrpApi);
     flags.Set(EnumFlag::UseLfaHiveApi, g_cSCMGSystemConfig.useLfaHiveApi);
-    return {.enumeration = FolderWalk(organizer, scanner, nullptr).EnumerateAutoruns(flags)};
+    return {.enumeration = FolderWalk(organizer, scanner).EnumerateAutoruns(flags)};
 }
 
 /// Null when the scan is to run on this thread alone, as it also does when the pool cannot be started.
@@ -62,7 +63,9 @@ WalkOutcome WalkTarget(PluginInterfaceOrganizer* organizer, const ManualFileScan
     flags.Set(EnumFlag::UseLfaIrpApi, g_cSCMGSystemConfig.useLfaIrpApi && !item.flags.Has(ScanItemFlag::NetworkDrive));
 
     const std::unique_ptr<MultithreadScan> pool = StartPool(scanner, drive);
-    FolderWalk walk(organizer, scanner, pool.get());
+    scanner.Param().multiThreadContext = pool.get();
+    const ScopeExit forgetPool([&] { scanner.Param().multiThreadContext = nullptr; });
+    FolderWalk walk(organizer, scanner);
     JournalScan journal(walk, scanner.Param(), path, item.file.options.Has(FileScanOption::Recurse), flags);
     WalkOutcome outcome{.enumeration = journal.TryEnableJournalScan()};
     if (pool != nullptr) {

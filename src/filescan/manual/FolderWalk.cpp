@@ -183,8 +183,8 @@ Status FolderWalk::KoraScanFile(const FileItem& file) {
     if (!m_param.control->MayContinue()) {
         return OXEL_MANUAL_SCAN_STOPPED;
     }
-    if (m_pool != nullptr) {
-        return m_pool->AddFile(file);
+    if (m_param.multiThreadContext != nullptr) {
+        return m_param.multiThreadContext->AddFile(file);
     }
 
     ScanBuffer scratch;

@@ -7,14 +7,14 @@
 namespace oxel {
 
 class MetricsTimer;
-class MultithreadScan;
 
 /// Belongs to the thread that started the scan. The status of the last file is left in the parameter.
 class FolderWalk {
 public:
-    /// With a pool the files are handed to it; without, they are scanned at once, in the parameter's engine context.
-    FolderWalk(PluginInterfaceOrganizer* organizer, const ManualFileScanner& scanner, MultithreadScan* pool)
-        : m_organizer(organizer), m_scanner(scanner), m_param(scanner.Param()), m_pool(pool) {}
+    /// With a pool in the parameter the files are handed to it; without, they are scanned at once, in the
+    /// parameter's engine context.
+    FolderWalk(PluginInterfaceOrganizer* organizer, const ManualFileScanner& scanner)
+        : m_organizer(organizer), m_scanner(scanner), m_param(scanner.Param()) {}
 
     /// Walks a folder or a drive, or the one file of an item that is a file.
     Status EnumerateFolder(const WString& path, bool recurse, EnumFlags flags);
@@ -45,7 +45,6 @@ private:
     PluginInterfaceOrganizer* const m_organizer;
     const ManualFileScanner& m_scanner;
     ParamStartScan& m_param;
-    MultithreadScan* const m_pool;
 };
 
 }  // namespace oxel

@@ -83,7 +83,7 @@ RequesterScope ManualFileScanner::ActAsReaderOf(const FileItem& file, const char
 
 std::optional<Requester> ManualFileScanner::ReaderOf(const FileItem& file) const {
     if (IsAppV_Drive(file.path.c_str())) {
-        return m_drive.officeService;
+        return Requester{.threadId = m_param.requesterThreadId, .processId = m_param.requesterProcessId};
     }
     return IsEncrypted(file.attributes) ? m_caller : std::nullopt;
 }

@@ -25,7 +25,7 @@ UINT DriveTypeOf(WStringView plainPath) {
 
 bool HitsRightClickCache(const ParamStartScan& param, WStringView plainPath) {
     bool found = false;
-    if (param.rightClickCache != nullptr) {
+    if (param.rightClickMode != 0 && param.rightClickCache != nullptr) {
         std::ignore = param.rightClickCache->IsFileInScanCache(plainPath, Now(), found);
     }
     if (found) {
@@ -35,7 +35,7 @@ bool HitsRightClickCache(const ParamStartScan& param, WStringView plainPath) {
 }
 
 void AddToRightClickCache(const ParamStartScan& param, WStringView path, std::uint64_t fileSize) {
-    if (param.rightClickCache == nullptr) {
+    if (param.rightClickMode == 0 || param.rightClickCache == nullptr) {
         return;
     }
     const WStringView plainPath = RemoveLongPathPrefix(path);

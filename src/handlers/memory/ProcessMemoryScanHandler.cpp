@@ -94,6 +94,11 @@ Status KoraManualScanMemory(PluginInterfaceOrganizer* organizer, ParamStartScan&
     return scan.Conclude();
 }
 
+Status DoRealtimeScan(ParamStartScan& param, const WString& imagePath) {
+    LOG_TRACE << "[PMS] DoRealtimScan target id = " << param.item->process.processId << "; full path = " << imagePath;
+    return KoraRealtimeScanMemory(param, imagePath);
+}
+
 Status DoManualScan(PluginInterfaceOrganizer* organizer, ParamStartScan& param, const WString& imagePath) {
     if (!param.control->MayContinue()) {
         return OXEL_ENUM_STOP;
@@ -138,8 +143,7 @@ Status ProcessMemoryScanHandler::RealtimeScan(ParamStartScan& param) {
         LOG_ERROR << "[PMS] RealtimeScan() InitKora failed, asStatus = " << status;
         return status;
     }
-    LOG_TRACE << "[PMS] DoRealtimScan target id = " << processId << "; full path = " << imagePath;
-    return context.CloseAfter(KoraRealtimeScanMemory(param, imagePath));
+    return context.CloseAfter(DoRealtimeScan(param, imagePath));
 }
 
 Status ProcessMemoryScanHandler::ManualScan(ParamStartScan& param) const {

@@ -13,6 +13,7 @@
 
 namespace oxel {
 
+class MultithreadScan;
 class RClkScanCacheImp;
 struct ScanOption;
 
@@ -54,7 +55,8 @@ struct ParamStartScan {
     const ScanOption* scanOption = nullptr;  ///< Null for a real-time request.
     PassThroughRecord* passThrough = nullptr;
     std::uint64_t userToken = 0;
-    RClkScanCacheImp* rightClickCache = nullptr;  ///< Set exactly when the scan runs in right-click mode.
+    RClkScanCacheImp* rightClickCache = nullptr;  ///< Null unless the scan runs in right-click mode.
+    std::uint8_t rightClickMode = 0;              ///< 1 in right-click mode.
 
     // The handler's own.
     std::uint64_t handlerOutput = 0;  ///< Copied back into the request.
@@ -67,7 +69,14 @@ struct ParamStartScan {
     std::uint16_t progressBase = 0;
     std::uint16_t progressSpan = 0;
     bool inSnaregateFolder = false;
+    // The Office service's, when the target lies on the App-V drive: its files are read as that service.
+    std::uint32_t requesterProcessId = 0;
+    std::uint32_t requesterThreadId = 0;
+    MultithreadScan* multiThreadContext = nullptr;  ///< The pool of a folder scan that has one, while it runs.
 };
+static_assert(offsetof(ParamStartScan, rightClickMode) == offsetof(ParamStartScan, rightClickCache) + 8);
+static_assert(offsetof(ParamStartScan, requesterThreadId) == offsetof(ParamStartScan, requesterProcessId) + 4);
+static_assert(offsetof(ParamStartScan, multiThreadContext) == offsetof(ParamStartScan, requesterThreadId) + 4);
 
 /// Holds the six interfaces that a handler is lent, in the order of their acquisition.
 class HandlerSiblings {

@@ -144,12 +144,14 @@ Status ScanItems(const HandlerTable& handlers, const ParamStartScan& common, Par
 Status ScanManager::StartScan(ScanControl& control, ParamScanManagerStartScan& request, const ScanOption* option,
                               PathSet* visitedPaths) {
     Status resultWithoutItems = OXEL_INVALID_PARAM;
+    RClkScanCacheImp* const rightClickCache = m_rightClick.BeginScan(request, resultWithoutItems);
     const ParamStartScan common{.control = &control,
                                 .visitedPaths = visitedPaths,
                                 .scanOption = option,
                                 .passThrough = request.passThrough,
                                 .userToken = request.userToken,
-                                .rightClickCache = m_rightClick.BeginScan(request, resultWithoutItems)};
+                                .rightClickCache = rightClickCache,
+                                .rightClickMode = static_cast<std::uint8_t>(rightClickCache != nullptr ? 1 : 0)};
 
     const JournalUse journal(m_journal, request.mode == ManualScanMode::Full);
     if (journal && control.IsManual()) {
