@@ -25,6 +25,10 @@ CASIORealtimeFileScanHandler::CASIORealtimeFileScanHandler(PluginInterfaceOrgani
 }
 
 CASIORealtimeFileScanHandler::~CASIORealtimeFileScanHandler() {
+    DeInitKoraContext();
+}
+
+void CASIORealtimeFileScanHandler::DeInitKoraContext() {
     if (const Status status = m_context.DeInitKora(); Failed(status)) {
         LOG_ERROR << "[AsyncRealtime] Deinit Kora Scan Context Error, iRet = " << status;
     }

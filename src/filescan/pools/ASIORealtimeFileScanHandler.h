@@ -29,6 +29,7 @@ public:
 private:
     void CopyVerdict(const FileScan& verdict);
     Status Act();
+    void DeInitKoraContext();
 
     PluginInterfaceOrganizer* const m_organizer;
     const WString m_path;
