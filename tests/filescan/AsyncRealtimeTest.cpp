@@ -6,6 +6,7 @@
 #include "platform/abi/engines/Rampart.h"
 #include "standin/windows/Clock.h"
 #include "support/ScanFixture.h"
+#include "support/ThreadRefusal.h"
 #include "support/siblings/DenyListLog.h"
 
 namespace oxel::test {
@@ -162,6 +163,27 @@ TEST_F(AsyncRealtime, PoolHasOneToSixteenWorkersAndAJobWithoutDelayDoesNotWait) 
     }
     EXPECT_EQ(ActionManager().Actions().Size(), 4u) << "Each job ran while the clock stood still.";
     EXPECT_FALSE(Log().Contains("[AsyncRealtime] Prepare to start action"));
+}
+
+TEST_F(AsyncRealtime, APoolThatCannotStartLeavesEveryActionToTheRequester) {
+    StartModule();
+    {
+        const ThreadRefusal refusal;
+        if (!refusal) {
+            GTEST_SKIP() << "Only a thread of root can be refused threads.";
+        }
+        EXPECT_EQ(Access(), OXEL_SUCCESS);
+    }
+    EXPECT_EQ(Access(TEXT("C:\\data\\marked too.exe")), OXEL_SUCCESS) << "The pool is not tried again.";
+
+    ASSERT_EQ(ActionManager().Actions().Size(), 2u);
+    EXPECT_EQ(ActionManager().Actions().At(0).threadId, GetCurrentThreadId());
+    EXPECT_EQ(ActionManager().Actions().At(1).threadId, GetCurrentThreadId());
+    EXPECT_EQ(Log().Count("create thread fail.", 5), 1u);
+    EXPECT_EQ(
+        Log().Count("[AsyncRealtime] Fail to init async realtime ios service helper. Run original blocking flow.", 3),
+        2u);
+    EXPECT_FALSE(Log().Contains("[AsyncRealtime] this is realtime asynchronous scan/action thread."));
 }
 
 TEST_F(AsyncRealtime, ActionIsTakenAtOnceWhenNoJobCanBeMade) {
