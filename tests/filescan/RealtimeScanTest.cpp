@@ -220,10 +220,12 @@ TEST_F(RealtimeScan, WhiteParentCheckIsGivenTheAccessingProcess) {
 
 TEST_F(RealtimeScan, FailedEngineCallIsNoSuccess) {
     Engine().Mark("clean", {.callFailure = Status{0xE0FF0001}});
+    Engine().Mark("quiet", {.callFailure = Status{0xA0180001}});
     StartModule();
 
     EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE0FF0001});
     EXPECT_EQ(Scan(ByHandle(CLEAN_FILE)), Status{0xE0FF0001});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\quiet.exe"))), Status{0xA0180001});
     EXPECT_EQ(Log().Count("FileScanHandler::KoraScanFile(): Fail to call extEngineKORA CallFunc()", 5), 2u);
 }
 
