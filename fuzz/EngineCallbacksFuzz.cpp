@@ -4,7 +4,9 @@
 // While the engine keeps to its order of calls, every detection reaches the action manager or waits for the cloud,
 // and no file is changed without one. Out of order, the module must still neither crash nor leak.
 #include <bitset>
+#include <memory>
 #include <tuple>
+#include <utility>
 
 #include "Harness.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
@@ -42,6 +44,17 @@ constexpr std::int32_t CODES[] = {KORA_OK,
 constexpr std::uint16_t FILE_TYPES[] = {0, 1, 6, KORA_FILE_TYPE_PE, 6010, KORA_FILE_TYPE_UNKNOWN};
 constexpr const WCHAR* TYPE_NAMES[] = {TEXT("Virus"), TEXT("Trojan"), TEXT("Generic"), TEXT("Spyware"), TEXT("")};
 
+/// The records that carry a payload, each with the payload size of its whole layout.
+template <typename Record>
+constexpr std::pair<AfiId, std::uint32_t> Layout() {
+    return {Record{}.header.id, sizeof(Record) - sizeof(KORAFI_HEADER)};
+}
+constexpr std::pair<AfiId, std::uint32_t> PAYLOAD_RECORDS[] = {
+    Layout<KORAFI_LAYER_BGN>(),        Layout<KORAFI_BGNEXTRACT>(),          Layout<KORAFI_PW_PROTECT>(),
+    Layout<KORAFI_SOURCE_QUERY>(),     Layout<KORAFI_LM_PARENT_PROC_INFO>(), Layout<KORAFI_RATIONAL_SCAN>(),
+    Layout<KORAFI_COORDINATION_CTX>(),
+};
+
 /// Where the product has no cloud service, no query of it can fail.
 std::int32_t ReadCode(Input& input) {
     const std::int32_t code = input.OneOf(CODES);
@@ -57,7 +70,8 @@ public:
     void Run() {
         constexpr void (SideCalls::*CALLS[])() = {&SideCalls::BeginLayer, &SideCalls::EndLayer, &SideCalls::Extract,
                                                   &SideCalls::Password,   &SideCalls::Queries,  &SideCalls::Trigger,
-                                                  &SideCalls::Feedback,   &SideCalls::Embed,    &SideCalls::Stray};
+                                                  &SideCalls::Feedback,   &SideCalls::Embed,    &SideCalls::Stray,
+                                                  &SideCalls::Truncated};
         while (!m_input.IsEmpty()) {
             (this->*m_input.OneOf(CALLS))();
         }
@@ -91,6 +105,16 @@ private:
     void Queries() {
         Inform(KORAFI_SOURCE_QUERY{});
         Inform(KORAFI_LM_PARENT_PROC_INFO{});
+    }
+
+    /// A record that says it is shorter than its layout, as an older or a faulty engine may send. It has no more bytes
+    /// than it says, so that a read past its end is caught, and those are zero.
+    void Truncated() {
+        const auto [id, whole] = m_input.OneOf(PAYLOAD_RECORDS);
+        const std::uint32_t payloadSize = m_input.Byte() % whole;
+        const auto bytes = std::make_unique<std::byte[]>(sizeof(KORAFI_HEADER) + payloadSize);
+        Inform(*std::construct_at(reinterpret_cast<KORAFI_HEADER*>(bytes.get()),
+                                  KORAFI_HEADER{.id = id, .payloadSize = payloadSize}));
     }
 
     void Trigger() {

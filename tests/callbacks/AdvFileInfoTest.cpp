@@ -1,13 +1,30 @@
 // The answers to the engine's advanced file information.
+#include <memory>
 #include <vector>
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/advinfo/OXEL_KoraAdvFileInfoCallback.h"
 #include "callbacks/archive/ArchiveLayerTable.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "support/Fixture.h"
 
 namespace oxel::test {
 namespace {
+
+/// A record with no more behind its header than its payload size says, where reading past its end is caught.
+class ShortRecord {
+public:
+    ShortRecord(AfiId id, std::uint32_t payloadSize)
+        : m_bytes(std::make_unique<std::byte[]>(sizeof(KORAFI_HEADER) + payloadSize)) {
+        std::construct_at(reinterpret_cast<KORAFI_HEADER*>(m_bytes.get()),
+                          KORAFI_HEADER{.id = id, .payloadSize = payloadSize});
+    }
+
+    KORAFI_HEADER& Header() { return *reinterpret_cast<KORAFI_HEADER*>(m_bytes.get()); }
+
+private:
+    std::unique_ptr<std::byte[]> m_bytes;
+};
 
 class AdvFileInfoTest : public Fixture {
 public:
@@ -95,6 +112,40 @@ TEST_F(AdvFileInfoTest, PasswordCountsOnlyOnAnUnbrokenLineOfAttachmentsOfAnEmail
         EXPECT_EQ(Send(password.header), 0u);
         EXPECT_EQ(layers.passwordProtected, row.marked) << "case " << &row - cases;
     }
+}
+
+TEST_F(AdvFileInfoTest, RecordShorterThanItsLayoutIsRefusedUnread) {
+    g_cSCMGSystemConfig.suspiciousTriggerMask = ~0U;
+    Enter({.fileType = 1, .fileSubtype = 6});
+    const struct {
+        AfiId id;
+        std::uint32_t payloadSize;
+        std::uint32_t answer;
+        const char* line;
+    } cases[] = {
+        {AFI_LAYER_BGN_ID, 8, 1, "invalid KORAFI_LAYER_BGN structure"},
+        {AFI_BGNEXTRACT_ID, 12, 1, "invalid KORAFI_BGNEXTRACT structure"},
+        {AFI_PW_PROTECT_ID, 0, 1, "invalid KORAFI_PW_PROTECT structure"},
+        {AFI_RATIONAL_SCAN_ID, 1, 0, "invalid KORAFI_RATIONAL_SCAN structure"},
+        {AFI_COORDINATION_CTX_ID, 4, 0xFFFFFFA7, "HandleKoraxSuspicious, invalid KORAFI_COORDINATION_CTX structure"},
+    };
+    for (const auto& row : cases) {
+        ShortRecord record(row.id, row.payloadSize);
+        EXPECT_EQ(Send(record.Header()), row.answer) << row.line;
+        EXPECT_TRUE(Log().Contains(row.line, 3));
+    }
+    // The short layer is still a layer, of no known type, and the table is otherwise as it was.
+    EXPECT_EQ(layers.count, 2);
+    EXPECT_EQ(engine.layerDepth, 2);
+    EXPECT_EQ(layers.entries[0].fileType, 1);
+    EXPECT_EQ(layers.entries[0].fileSubtype, 6);
+    EXPECT_EQ(layers.entries[1].fileType, 0);
+    EXPECT_FALSE(layers.passwordProtected);
+
+    KORAFI_LAYER_BGN unpadded{.fileType = 7, .fileSubtype = 8};
+    unpadded.header.payloadSize = 12;
+    EXPECT_EQ(Send(unpadded.header), 0u);
+    EXPECT_EQ(layers.entries[2].fileSubtype, 8);
 }
 
 TEST_F(AdvFileInfoTest, SourceQueryIsAnsweredAsFarAsTheRecordReaches) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "callbacks/CallbackGuard.h"
 #include "callbacks/KoraCallbackData.h"
@@ -17,12 +18,6 @@ namespace {
 template <typename Record>
 Record& As(KORAFI_HEADER& header) {
     return reinterpret_cast<Record&>(header);
-}
-
-/// An older engine sends a shorter record.
-template <typename Record>
-bool IsWhole(const Record& record) {
-    return record.header.payloadSize >= sizeof(Record) - sizeof(KORAFI_HEADER);
 }
 
 AfiAnswer HandleParentProcInfo(KORAFI_LM_PARENT_PROC_INFO& record, const KoraCallbackData& data) {
@@ -69,6 +64,10 @@ AfiAnswer HandleSourceQuery(KORAFI_SOURCE_QUERY& record, KoraCallbackData& data)
 }
 
 AfiAnswer HandleRationalScan(const KORAFI_RATIONAL_SCAN& record) {
+    if (!IsWhole(record)) {
+        LOG_WARNING << "invalid KORAFI_RATIONAL_SCAN structure";
+        return AFI_ANSWERED;  // As for a missing record: the result is only logged.
+    }
     LOG_TRACE << "pAfiKoraRationalScanInfo->rs_res = " << record.rs_res;
     return AFI_ANSWERED;
 }
@@ -82,24 +81,48 @@ AfiAnswer UpdateLayers(const KoraCallbackData& data, auto update) {
     return AFI_ANSWERED;
 }
 
+/// Refuses a record that is too short to hold what `update` reads of it.
+template <typename Record>
+AfiAnswer UpdateLayers(const KoraCallbackData& data, const Record& record, std::string_view name, auto update) {
+    if (data.layerTable != nullptr && !IsWhole(record)) {
+        LOG_WARNING << "invalid " << name << " structure";
+        return AFI_NOT_ANSWERED;
+    }
+    return UpdateLayers(data, update);
+}
+
+AfiAnswer BeginLayer(const KORAFI_LAYER_BGN& record, const KoraCallbackData& data) {
+    if (data.layerTable == nullptr) {
+        return AFI_NOT_ANSWERED;
+    }
+    if (!IsWhole(record)) {
+        LOG_WARNING << "invalid KORAFI_LAYER_BGN structure";
+        // Still a layer, of no known type, so that the count agrees with the end that follows.
+        HandleLayerBegin(KORAFI_LAYER_BGN{}, *data.layerTable);
+        return AFI_NOT_ANSWERED;
+    }
+    HandleLayerBegin(record, *data.layerTable);
+    return AFI_ANSWERED;
+}
+
 /// Nothing for a record that is of no interest here.
 std::optional<AfiAnswer> Handle(KoraAfiContext& engine, KORAFI_HEADER& record, KoraCallbackData& data) {
     switch (record.id) {
         case AFI_LAYER_BGN_ID:
             LOG_TRACE << "AFI callback id = AFI_LAYER_BGN_ID";
             ++engine.layerDepth;
-            return UpdateLayers(data, [&](auto& layers) { HandleLayerBegin(As<KORAFI_LAYER_BGN>(record), layers); });
+            return BeginLayer(As<KORAFI_LAYER_BGN>(record), data);
         case AFI_LAYER_END_ID:
             LOG_TRACE << "AFI callback id = AFI_LAYER_END_ID";
             --engine.layerDepth;
             return UpdateLayers(data, HandleLayerEnd);
         case AFI_BGNEXTRACT_ID:
             LOG_TRACE << "AFI callback id = AFI_BGNEXTRACT_ID";
-            return UpdateLayers(data,
+            return UpdateLayers(data, As<KORAFI_BGNEXTRACT>(record), "KORAFI_BGNEXTRACT",
                                 [&](auto& layers) { HandleExtractionBegin(As<KORAFI_BGNEXTRACT>(record), layers); });
         case AFI_PW_PROTECT_ID:
             LOG_TRACE << "AFI callback id = AFI_PW_PROTECT_ID";
-            return UpdateLayers(data,
+            return UpdateLayers(data, As<KORAFI_PW_PROTECT>(record), "KORAFI_PW_PROTECT",
                                 [&](auto& layers) { HandlePasswordProtected(As<KORAFI_PW_PROTECT>(record), layers); });
         case AFI_SOURCE_QUERY_ID:
             LOG_TRACE << "[korax] AFI callback id = AFI_SOURCE_QUERY_ID";

@@ -176,6 +176,10 @@ AfiAnswer HandleKoraxSuspicious(const KoraAfiContext& engine, const KORAFI_COORD
         LOG_TRACE << "[Suspicious][TS] HandleKoraxSuspicious, suspicious is off, mask = " << allowed;
         return AFI_NOT_ANSWERED;
     }
+    if (!IsWhole(record)) {
+        LOG_WARNING << "[Suspicious][TS] HandleKoraxSuspicious, invalid KORAFI_COORDINATION_CTX structure";
+        return AFI_INPUT_MISSING;
+    }
     if (record.coordination == nullptr) {
         LOG_TRACE << "[Suspicious][TS] HandleKoraxSuspicious, pkoCoordStruct is NULL";
         return AFI_INPUT_MISSING;

@@ -53,12 +53,21 @@ enum AfiAnswer : std::uint32_t {
 /// Gives an AfiAnswer.
 using KoraAdvFileInfoCallback = std::uint32_t (*)(KoraAfiContext*, KORAFI_HEADER*, KoraCallbackData*);
 
+/// An older engine sends a shorter record, and a faulty one any size: nothing behind the payload that the header
+/// gives may be read. Each record's `WHOLE_PAYLOAD` reaches the end of its last field, tail padding aside.
+template <typename Record>
+bool IsWhole(const Record& record) {
+    return record.header.payloadSize >= Record::WHOLE_PAYLOAD;
+}
+
 /// The record that ends a layer is a bare header.
 struct KORAFI_LAYER_BGN {
     KORAFI_HEADER header{.id = AFI_LAYER_BGN_ID, .payloadSize = 16};
     std::uint32_t reserved = 0;
     std::int32_t fileType = 0;
     std::int32_t fileSubtype = 0;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 12;
 };
 static_assert(offsetof(KORAFI_LAYER_BGN, fileType) == 28 && offsetof(KORAFI_LAYER_BGN, fileSubtype) == 32);
 
@@ -78,6 +87,8 @@ struct KORAFI_BGNEXTRACT {
     KORAFI_HEADER header{.id = AFI_BGNEXTRACT_ID, .payloadSize = 16};
     std::uint64_t reserved = 0;
     const KoraExtractInfo* info = nullptr;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 16;
 };
 static_assert(offsetof(KORAFI_BGNEXTRACT, info) == 32);
 
@@ -85,6 +96,8 @@ static_assert(offsetof(KORAFI_BGNEXTRACT, info) == 32);
 struct KORAFI_PW_PROTECT {
     KORAFI_HEADER header{.id = AFI_PW_PROTECT_ID, .payloadSize = 8};
     std::uint32_t protection = 0;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 4;
 };
 static_assert(offsetof(KORAFI_PW_PROTECT, protection) == 24);
 
@@ -117,6 +130,8 @@ struct KORAFI_SOURCE_QUERY {
     std::uint8_t reserved[56] = {};
     std::uint32_t defer_scan = 0;
     const KoraDesiredAccess* desired_access = nullptr;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 72;
 };
 static_assert(sizeof(KORAFI_SOURCE_QUERY) == 96 && offsetof(KORAFI_SOURCE_QUERY, defer_scan) == 84 &&
               offsetof(KORAFI_SOURCE_QUERY, desired_access) == 88);
@@ -128,13 +143,18 @@ struct KORAFI_LM_PARENT_PROC_INFO {
     const char* imagePath = nullptr;
     const std::uint8_t* sha1 = nullptr;
     const char* commandLine = nullptr;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 32;
 };
 static_assert(sizeof(KORAFI_LM_PARENT_PROC_INFO) == 56 && offsetof(KORAFI_LM_PARENT_PROC_INFO, imagePath) == 32);
 
 struct KORAFI_RATIONAL_SCAN {
     KORAFI_HEADER header{.id = AFI_RATIONAL_SCAN_ID, .payloadSize = 8};
     std::uint16_t rs_res = 0;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 2;
 };
+static_assert(offsetof(KORAFI_RATIONAL_SCAN, rs_res) == 24);
 
 /// The follow-ups that the engine may ask for on a suspicious object.
 enum class KoraTrigger : std::uint8_t {
@@ -171,6 +191,8 @@ static_assert(offsetof(KoraCoordination, triggers) == 4 && offsetof(KoraCoordina
 struct KORAFI_COORDINATION_CTX {
     KORAFI_HEADER header{.id = AFI_COORDINATION_CTX_ID, .payloadSize = 8};
     const KoraCoordination* coordination = nullptr;
+
+    static constexpr std::uint32_t WHOLE_PAYLOAD = 8;
 };
 static_assert(offsetof(KORAFI_COORDINATION_CTX, coordination) == 24);
 
