@@ -148,6 +148,14 @@ TEST_F(AdvFileInfoTest, RecordShorterThanItsLayoutIsRefusedUnread) {
     EXPECT_EQ(layers.entries[2].fileSubtype, 8);
 }
 
+TEST_F(AdvFileInfoTest, CoordinationOfAScanWithoutItsParameterIsRefused) {
+    g_cSCMGSystemConfig.suspiciousTriggerMask = ~0U;
+    const KoraCoordination coordination{.triggers = KoraTrigger::DeepScan};
+    KORAFI_COORDINATION_CTX record{.coordination = &coordination};
+    EXPECT_EQ(Send(record.header), 0xFFFFFFA7);
+    EXPECT_TRUE(Log().Contains("[Suspicious][TS] RawEvent is NULL", 3));
+}
+
 TEST_F(AdvFileInfoTest, SourceQueryIsAnsweredAsFarAsTheRecordReaches) {
     KORAFI_SOURCE_QUERY query;
     EXPECT_EQ(Send(query.header), 1u);

@@ -192,6 +192,11 @@ TEST_F(FeedbackTest, AnswerSaysOnlyWhetherTheRequestWasTakenUp) {
     KoraFileControlBlock withoutData;
     EXPECT_EQ(EngineFeedbackCallBack(1, nullptr, &request), 0u);
     EXPECT_EQ(EngineFeedbackCallBack(1, &withoutData, &request), 0u);
+    OXEL_KoraFeedbackCallback callback(Organizer());
+    KoraCallbackData unlent{.feedbackCallback = &callback};
+    KoraFileControlBlock withoutParameter{.callbackData = &unlent};
+    EXPECT_EQ(EngineFeedbackCallBack(1, &withoutParameter, &request), 0u);
+    EXPECT_TRUE(Log().Contains("pCallbackData->m_pParamStartScan is NULL. Fail to feedback", 3));
 
     task.request.kind = RequestKind{4};
     EXPECT_EQ(Feedback(), 0u);

@@ -107,6 +107,10 @@ bool OXEL_KoraFeedbackCallback::operator()(const KoraCallbackData& data,
         LOG_WARNING << "pkoFbcb->m_pszFeedbackBlob == NULL. Fail to feedback";
         return false;
     }
+    if (data.m_pParamStartScan == nullptr) {
+        LOG_WARNING << "pCallbackData->m_pParamStartScan is NULL. Fail to feedback";
+        return false;
+    }
     DumpFeedbackRequest(request);
 
     const ParamStartScan& param = *data.m_pParamStartScan;

@@ -184,7 +184,9 @@ AfiAnswer HandleKoraxSuspicious(const KoraAfiContext& engine, const KORAFI_COORD
         LOG_TRACE << "[Suspicious][TS] HandleKoraxSuspicious, pkoCoordStruct is NULL";
         return AFI_INPUT_MISSING;
     }
-    const RawEvent* access = data.m_pParamStartScan->Task().event.pOxel_Raw_Event;
+    // Without the scan's parameter there is no access to tell of.
+    const RawEvent* access =
+        data.m_pParamStartScan != nullptr ? data.m_pParamStartScan->Task().event.pOxel_Raw_Event : nullptr;
     if (access == nullptr) {
         LOG_WARNING << "[Suspicious][TS] RawEvent is NULL";
         return AFI_INPUT_MISSING;
