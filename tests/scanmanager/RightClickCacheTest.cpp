@@ -345,6 +345,20 @@ TEST_F(RightClickCacheTest, ARecordIsFreshForItsTimeToLiveAndNeverFromTheFuture)
     }
 }
 
+TEST_F(RightClickCacheTest, WithoutAFolderThereIsNoCacheAndNothingIsDeleted) {
+    const WString stray = TEXT("C:\\Windows\\System32\\RClkScan.db");
+    MakeFile(stray, "somebody's");
+    for (const WCHAR* folder : {static_cast<const WCHAR*>(nullptr), TEXT("")}) {
+        RClkScanCacheImp cache(folder);
+        EXPECT_EQ(cache.InitDB(), Status{0xE0FF0005});
+        EXPECT_EQ(cache.AddToScanCache({FILE_A, 1, 1000}), Status{0x20FF0000});
+        bool found = true;
+        EXPECT_EQ(cache.IsFileInScanCache(FILE_A, 1000, found), Status{0xE0FF000F});
+    }
+    EXPECT_EQ(ContentOf(stray), "somebody's");
+    EXPECT_TRUE(Log().Contains("[RCLKSCAN] InitDB: there is no folder for RClkScan.db", 5));
+}
+
 TEST_F(RightClickCacheTest, ANameWithALoneSurrogateIsNotTakenForAnother) {
     RClkScanCacheImp cache(TEXT("C:\\"));
     ASSERT_EQ(cache.InitDB(), Status{0x20FF0000});

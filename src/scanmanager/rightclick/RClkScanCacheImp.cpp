@@ -84,6 +84,11 @@ RClkScanCacheImp::RClkScanCacheImp(const WCHAR* folder) : m_wstrDbPath(ViewOrEmp
 }
 
 Status RClkScanCacheImp::InitDB() {
+    if (m_wstrDbPath.find(TEXT('\\')) == WString::npos) {
+        // In the current folder the file would be somebody else's, and deleting it is not ours to do.
+        LOG_ERROR << "[RCLKSCAN] InitDB: there is no folder for " << m_wstrDbPath;
+        return OXEL_ERR_INIT_FAILED;
+    }
     const bool fileExists = _waccess(m_wstrDbPath.c_str(), 0) == 0;
     if (!LoadSqliteLibrary()) {
         LOG_ERROR << "[RCLKSCAN] SQLite init failed.";

@@ -34,6 +34,7 @@ public:
     /// Sets `stop` to end the enumeration. It may remove the record that it is given.
     using RecordVisitor = std::function<void(const RClkScanCacheRecord& record, bool& stop)>;
 
+    /// Without a folder `InitDB` fails: the cache is then off.
     explicit RClkScanCacheImp(const WCHAR* folder);
     RClkScanCacheImp(const RClkScanCacheImp&) = delete;
     RClkScanCacheImp& operator=(const RClkScanCacheImp&) = delete;
