@@ -32,6 +32,7 @@ std::string Tag(const std::string& name, const std::string& content) {
 
 struct Entry {
     std::string file = "a.exe";
+    std::string dir = "/mnt/sda2/Users/x/";
     std::string backupDir = "/mnt/sda2/bak/";
     std::string backupFile = "a.bak";
     std::string result = "Deleted";
@@ -39,7 +40,7 @@ struct Entry {
     std::string minorType{};
 
     std::string Xml() const {
-        return Tag("Entry", Tag("SrcFile", file) + Tag("SrcDir", "/mnt/sda2/Users/x/") + Tag("BakFile", backupFile) +
+        return Tag("Entry", Tag("SrcFile", file) + Tag("SrcDir", dir) + Tag("BakFile", backupFile) +
                                 Tag("BakDir", backupDir) + Tag("DetectName", "Test." + file) + Tag("Result", result) +
                                 Tag("ResultCode", "0") + Tag("MajorType", majorType) + Tag("MinorType", minorType));
     }
@@ -190,6 +191,25 @@ TEST_F(RescueDiskTest, MalformedReportsAndEntriesAreLoggedAndSkipped) {
     EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-1\\", 3));
     EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-2\\", 3));
     EXPECT_TRUE(Log().Contains("Tag Result is missing, or empty!!", 3));
+}
+
+TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
+    const std::string partitions = Tag("Partition", Tag("Index", "2") + Tag("Path", "/mnt/sda2")) +
+                                   Tag("Partition", Tag("Index", "3") + Tag("Path", "/mnt/sdb1"));
+    MakeFile(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"),
+             Tag("Mapping", Tag("Disk", Tag("DiskID", "1a") + Tag("Partitions", partitions))));
+    AddSession(TEXT("2023-1"), Report({{.file = "unmapped.exe", .dir = "/mnt/sdb1/Users/x/"},
+                                       {.file = "elsewhere.exe", .dir = "/media/"},
+                                       {.file = "relative.exe", .backupDir = "bak/"},
+                                       {.file = "kept.exe"}}));
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\kept.exe")));
+    EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: Users\\x\\unmapped.exe", 3));
+    EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: /media/elsewhere.exe", 3));
+    EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: bak/a.bak", 3));
 }
 
 TEST_F(RescueDiskTest, WithoutAPartitionMapNoSessionIsRead) {

@@ -20,7 +20,8 @@ public:
     /// Reads the file of that kind from the rescue-disk folder. False only when it cannot be loaded.
     bool ParsePartitionMapping(const WString& rescueDiskFolder, PartitionMappingKind kind);
 
-    /// A path that lies on none of the Linux partitions comes back as it was written.
+    /// A path that lies on none of the Linux partitions comes back as it was written, and one on a partition that
+    /// Windows does not know loses the partition's part: neither is a full Windows path.
     [[nodiscard]] WString TranslateLinuxPath2WinPath(const char* directory, const char* fileName) const;
 
 private:
