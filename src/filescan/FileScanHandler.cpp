@@ -57,21 +57,21 @@ Status FileScanHandler::CallFunc(CommandId command, void* in, void* out) {
     if (command == CMD_FILE_SCAN_NOTIFY) {
         return SwitchDenyList(*update);
     }
-    m_korax.Apply(*update);
-    return OXEL_SUCCESS;
+    return m_korax.Apply(*update);
 }
 
 Status FileScanHandler::SwitchDenyList(const FileScanSettingUpdate& update) {
+    const auto* on = static_cast<const bool*>(update.value);
     Status status = OXEL_SUCCESS;
     if (update.key == OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_DENY) {
-        status = m_asyncRealtime.DenyList().FunctionSwitch(*static_cast<const bool*>(update.value));
+        status = on != nullptr ? m_asyncRealtime.DenyList().FunctionSwitch(*on) : OXEL_INVALID_PARAM;
     }
     // The event deny list serves only blocking scans. The refusal does not undo the switch above.
     if (g_cSCMGSystemConfig.asyncScanActionEnabled) {
         return OXEL_INVALID_PARAM;
     }
     if (update.key == OXEL_CFG_EVENT_DENY_LIST_ENABLE) {
-        status = m_eventDenyList.EventDenyListFunctionSwitch(*static_cast<const bool*>(update.value));
+        status = on != nullptr ? m_eventDenyList.EventDenyListFunctionSwitch(*on) : OXEL_INVALID_PARAM;
     }
     return status;
 }

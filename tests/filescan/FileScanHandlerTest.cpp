@@ -26,6 +26,11 @@ TEST_F(FileScanCommands, RefusesWhatItCannotUse) {
     FileScanSettingUpdate unknownKey{1, nullptr};
     EXPECT_EQ(handler.CallFunc(24110, &unknownKey, nullptr), Status{0xE0FF0002});
     EXPECT_EQ(handler.CallFunc(24109, &unknownKey, nullptr), OXEL_SUCCESS);
+    for (const auto& [command, key] : {std::pair{24108u, 0x2810027u}, std::pair{24108u, 0x281002Bu},
+                                       std::pair{24109u, 0x10F7002Fu}, std::pair{24109u, 0x10F1002Eu}}) {
+        FileScanSettingUpdate noValue{key, nullptr};
+        EXPECT_EQ(handler.CallFunc(command, &noValue, nullptr), Status{0xE0FF0007}) << std::hex << key;
+    }
     EXPECT_EQ(Switch(handler, 0x281002B, false), Status{0xE0FF0010}) << "There is no raw file access to tell.";
 }
 

@@ -23,7 +23,12 @@ void WideToUtf8(WStringView text, char (&field)[Size]) {
 
 }  // namespace
 
-void KoraxSettings::Apply(const FileScanSettingUpdate& update) {
+Status KoraxSettings::Apply(const FileScanSettingUpdate& update) {
+    const bool isKnown =
+        update.key == OXEL_CFG_KORAX_SCAN_BIT_MASK || update.key == OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE;
+    if (isKnown && update.value == nullptr) {
+        return OXEL_INVALID_PARAM;
+    }
     if (update.key == OXEL_CFG_KORAX_SCAN_BIT_MASK) {
         const auto mask = *static_cast<const std::uint32_t*>(update.value);
         m_scanBitMask = mask;
@@ -34,6 +39,7 @@ void KoraxSettings::Apply(const FileScanSettingUpdate& update) {
         LOG_TRACE << "[korax] WhiteParentProcess enable = " << enabled;
         m_whiteParentProcess = enabled;
     }
+    return OXEL_SUCCESS;
 }
 
 void QueryKoraxProcessInfo(PluginInterfaceOrganizer* organizer, const RawEvent& access, KoraxParentProcessInfo& info) {

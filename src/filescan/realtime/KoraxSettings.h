@@ -12,8 +12,8 @@ namespace oxel {
 
 class KoraxSettings {
 public:
-    /// Other keys are ignored.
-    void Apply(const FileScanSettingUpdate& update);
+    /// Other keys are ignored. An update of a known key without a value is refused, and changes nothing.
+    Status Apply(const FileScanSettingUpdate& update);
 
     [[nodiscard]] bool MarksWhiteParentCheck() const { return m_whiteParentProcess; }
     [[nodiscard]] bool NeedsParentProcess() const { return m_whiteParentProcess && (m_scanBitMask & KORAX_SCAN) != 0; }
