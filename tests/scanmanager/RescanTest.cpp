@@ -130,6 +130,17 @@ TEST_F(Rescans, ARefusedTaskIsNotWaitedForAndItsPathGoesWithTheNext) {
     EXPECT_EQ(second.message.WStringOrEmpty(0x20962, 1), TEXT("C:\\b.exe"));
 }
 
+TEST_F(Rescans, ARetryThatCannotBeAskedForWhereNoLaterFileCanTakeItIsLogged) {
+    StartModule();
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\fails.exe"))), OXEL_SUCCESS);
+    Script(ID_INTERFACE_TASK_MANAGER).Answer(34102, OXEL_ERR_FAIL);
+
+    EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS) << "A rescan keeps no set of failed paths.";
+
+    EXPECT_EQ(AddedTasks().Size(), 2u);
+    EXPECT_TRUE(Log().Contains("the file is not retried: C:\\fails.exe", 5));
+}
+
 TEST_F(Rescans, EveryRescanOfARealtimeScanIsRun) {
     StartModule();
     EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);

@@ -79,6 +79,11 @@ void CloudRescans::QueueRescan(ParamStartScan& param, const WCHAR* path, const S
     }
 
     CreateRescanTaskIfNeeded({param, failedPaths}, result, event.countedFlag);
+    // Such a scan has no later file to take the path along with.
+    if (!ownPaths.empty()) {
+        LOG_ERROR << "ScanManager::CheckSKYQQueryResult(): no rescan task could be added, the file is not retried: "
+                  << path;
+    }
     LOG_WARNING << "ScanManager::CheckSKYQQueryResult(): skyQ query error, file path: " << path;
 }
 
