@@ -352,6 +352,18 @@ TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
     EXPECT_EQ(Scanned(), ALL);
 }
 
+TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
+    const standin::ScopedClockSpeed frozen(0);
+    StartPastFirstRun();
+    {
+        const ScopedFault undeletable("DeleteTimerQueueTimer", ERROR_NOT_ENOUGH_MEMORY);
+        UnloadModule();
+        EXPECT_EQ(undeletable.Hits(), 6u) << "Three tries as the module stops, and three more as it goes.";
+    }
+    standin::AdvanceClock(60min);
+    EXPECT_TRUE(Log().WaitFor("Journal: the purge timer fired after its control was gone."));
+}
+
 TEST_F(JournalScan, AnAbsoluteTimeOutRunsFromTheFirstScanButSparesOneThatIsRunning) {
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, true);
     const standin::ScopedClockSpeed frozen(0);

@@ -1,5 +1,8 @@
 #include "scanmanager/journal/JournalControl.h"
 
+#include <cstdint>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "platform/Log.h"
@@ -31,7 +34,53 @@ bool IsWithinTimeout(const JournalTimes& saved) {
     return true;
 }
 
+/// The controls that a purge timer may call. A timer that could not be deleted outlives its control, and must find
+/// it gone rather than call freed memory.
+class LiveControls {
+public:
+    std::uintptr_t Add(JournalControl& control) {
+        const std::scoped_lock lock(m_mutex);
+        m_controls.emplace(++m_lastId, &control);
+        return m_lastId;
+    }
+
+    /// Waits for a callback of the control that is running.
+    void Remove(std::uintptr_t id) {
+        const std::scoped_lock lock(m_mutex);
+        m_controls.erase(id);
+    }
+
+    /// Holds the control while `call` runs. False when it is gone.
+    template <typename Call>
+    bool With(std::uintptr_t id, Call call) {
+        const std::scoped_lock lock(m_mutex);
+        const auto found = m_controls.find(id);
+        if (found == m_controls.end()) {
+            return false;
+        }
+        call(*found->second);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::uintptr_t, JournalControl*> m_controls;
+    std::uintptr_t m_lastId = 0;
+};
+
+LiveControls& Live() {
+    static LiveControls live;
+    return live;
+}
+
 }  // namespace
+
+JournalControl::JournalControl() : m_timerId(Live().Add(*this)) {}
+
+JournalControl::~JournalControl() {
+    DeleteJournalPurgeTimer();
+    Live().Remove(m_timerId);
+}
 
 bool JournalControl::CreateJournalScanManager(bool& created) {
     created = false;
@@ -81,7 +130,8 @@ void JournalControl::ArmPurgeTimer() {
         DeleteJournalPurgeTimer();
     }
     const DWORD dueTime = g_cSCMGSystemConfig.GetJournalTimeout() * MILLISECONDS_PER_MINUTE;
-    if (!CreateTimerQueueTimer(&m_purgeTimer, nullptr, JournalPurgeTimerCallback, this, dueTime, 0, 0)) {
+    void* const parameter = reinterpret_cast<void*>(m_timerId);  // Handed back to the callback, never followed.
+    if (!CreateTimerQueueTimer(&m_purgeTimer, nullptr, JournalPurgeTimerCallback, parameter, dueTime, 0, 0)) {
         LOG_ERROR << "Journal: Failed to create Change Journal Purge Timer!";
     }
 }
@@ -96,9 +146,10 @@ void JournalControl::DeleteJournalPurgeTimer() {
     }
 }
 
-void CALLBACK JournalControl::JournalPurgeTimerCallback(void* control, BOOLEAN /*timerFired*/) {
-    if (control != nullptr) {
-        static_cast<JournalControl*>(control)->OnJournalPurgeTimer();
+void CALLBACK JournalControl::JournalPurgeTimerCallback(void* parameter, BOOLEAN /*timerFired*/) {
+    const auto id = reinterpret_cast<std::uintptr_t>(parameter);
+    if (!Live().With(id, [](JournalControl& control) { control.OnJournalPurgeTimer(); })) {
+        LOG_WARNING << "Journal: the purge timer fired after its control was gone.";
     }
 }
 

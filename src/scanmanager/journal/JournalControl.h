@@ -37,7 +37,10 @@ class JournalControl {
 public:
     using Factory = std::function<std::shared_ptr<JournalScanOperator>(JournalPolicy)>;
 
-    ~JournalControl() { DeleteJournalPurgeTimer(); }
+    JournalControl();
+    JournalControl(const JournalControl&) = delete;
+    JournalControl& operator=(const JournalControl&) = delete;
+    ~JournalControl();
 
     /// Before the first scan.
     void SetFactory(Factory factory) { m_factory = std::move(factory); }
@@ -66,12 +69,14 @@ public:
     void UpdateJournalFirstRunFlag();
 
 private:
-    static void CALLBACK JournalPurgeTimerCallback(void* control, BOOLEAN timerFired);
+    static void CALLBACK JournalPurgeTimerCallback(void* parameter, BOOLEAN timerFired);
     void OnJournalPurgeTimer();
     void ArmPurgeTimer();
     void CheckJournalAfterReboot();
 
     Factory m_factory;
+    /// What the purge timer is given to find this object by; unlike an address, it is never used again.
+    std::uintptr_t m_timerId;
 
     /// Taken before `m_lock`, and never by the timer's callback, for which its holder may be waiting.
     CLockEvent m_timerLock;
