@@ -113,7 +113,7 @@ Status GRXScanHandler::ScanVa(const PluginInterfaceClass& engine, GrxEventContex
     const ScanActionSetting setting = ActionSettingOf(m_organizer, *context.param);
     action = setting.action;
     const RveVaScanRequest request{.header = HeaderOf(context),
-                                   .backup = setting.backup,
+                                   .backup = setting.backupFlag,
                                    .excludedFolders = excluded.folders.c_str(),
                                    .excludedFiles = excluded.files.c_str(),
                                    .excludedExtensions = excluded.extensions.c_str()};
@@ -137,7 +137,7 @@ Status GRXScanHandler::ReadDetectionMessage(GrxEventContext& context, ActionCode
     const ScanActionSetting setting = ActionSettingOf(m_organizer, *context.param);
     action = setting.action;
     RveDetectionRequest request{.header = HeaderOf(context),
-                                .backup = setting.backup,
+                                .backup = setting.backupFlag,
                                 .target = {.threatName = threatName, .path = path.c_str()}};
     request.targets = &request.target;
     return ForwardToRveEngine(request);

@@ -74,7 +74,7 @@ Status SpywareScanHandler::ScanAndReport(const PluginInterfaceClass& engine, Pel
     param.progressSpan = RemainingProgress(param);
 
     const PeloScanRequest request{
-        .cleanSpyware = setting.actionNeeded, .cleanCookies = setting.cookieActionNeeded, .backup = setting.backup};
+        .cleanSpyware = setting.actionNeeded, .cleanCookies = setting.cookieActionNeeded, .backup = setting.backupFlag};
     const Status status = engine.CallFunc(PELO_SCAN, &request);
     if (Succeeded(status)) {
         ReportSpywareItems(engine, context, setting);

@@ -35,7 +35,7 @@ Status GetScanActionSetting(PluginInterfaceOrganizer* organizer, const ParamStar
         LOG_ERROR << "Scan type " << param.item->type << " not support!";
         return OXEL_INVALID_PARAM;
     }
-    setting.backup = true;
+    setting.backupFlag = true;
     setting.actionNeeded = true;
 
     ConfigResult<bool> backup{true};
@@ -66,7 +66,7 @@ Status GetScanActionSetting(PluginInterfaceOrganizer* organizer, const ParamStar
         }
     }
     setting.actionNeeded = NeedsAction(setting.action);
-    setting.backup = setting.actionNeeded && (backup.value || setting.action == ActionCode::Quarantine);
+    setting.backupFlag = setting.actionNeeded && (backup.value || setting.action == ActionCode::Quarantine);
     setting.cookieActionNeeded = spyware && NeedsAction(setting.cookieAction);
     return status;
 }

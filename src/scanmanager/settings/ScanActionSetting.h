@@ -14,7 +14,7 @@ struct ParamStartScan;
 struct ScanActionSetting {
     ActionCode action = ActionCode::Pass;
     bool actionNeeded = false;
-    bool backup = false;
+    bool backupFlag = false;
 
     // Of the spyware scan only.
     ActionCode cookieAction = ActionCode::Pass;

@@ -75,7 +75,7 @@ TEST_F(ScanActionSettingTest, ActionDecidesWhetherToActAndBackUp) {
         const ScanActionSetting setting = Get(0x2);
         EXPECT_EQ(setting.action, ActionCode{action});
         EXPECT_EQ(setting.actionNeeded, needed);
-        EXPECT_EQ(setting.backup, backup);
+        EXPECT_EQ(setting.backupFlag, backup);
     }
     EXPECT_TRUE(engine.Commands().empty());
 }
@@ -124,7 +124,7 @@ TEST_F(ScanActionSettingTest, RefusesOtherScanTypesAndReportsAMissingService) {
 
     Organizer()->Remove(ID_INTERFACE_CONFIG_MANAGER);
     const ScanActionSetting setting = Get(0x2, Status{0xE0FF000D});
-    EXPECT_TRUE(setting.backup && setting.actionNeeded);
+    EXPECT_TRUE(setting.backupFlag && setting.actionNeeded);
 }
 
 }  // namespace
