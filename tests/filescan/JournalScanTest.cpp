@@ -305,6 +305,7 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
         std::string_view what;
         std::function<void(Saved&)> change;
         bool used;
+        bool absolute = false;
     } cases[] = {
         {"whole", [](Saved&) {}, true},
         {"without the next USN", [](Saved& saved) { saved.usn.reset(); }, false},
@@ -312,11 +313,13 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
         {"without the end time", [](Saved& saved) { saved.end.reset(); }, false},
         {"without the start time", [](Saved& saved) { saved.start.reset(); }, false},
         {"with an end time of 0", [](Saved& saved) { saved.end = 0; }, false},
+        {"absolute, with a start time of 0", [](Saved& saved) { saved.start = 0; }, false, true},
+        {"absolute, with an end time of 0", [](Saved& saved) { saved.end = 0; }, true, true},
         {"whole again", [](Saved&) {}, true},
     };
     const standin::ScopedClockSpeed frozen(0);
     StartPastFirstRun();
-    for (const auto& [what, change, used] : cases) {
+    for (const auto& [what, change, used, absolute] : cases) {
         SCOPED_TRACE(what);
         Change(B);
         UnloadModule();
@@ -333,11 +336,13 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
         write(key + TEXT("\\D"), TEXT("NextStartUsn"), saved.usn);
         write(key + TEXT("\\unused"), TEXT("UsnJournalID"), 7);
 
+        Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, absolute);
         StartModule();
         EXPECT_EQ(Scanned(), used ? Paths{B} : ALL);
         EXPECT_EQ(value(key + TEXT("\\unused"), TEXT("UsnJournalID")), std::nullopt);
     }
-    EXPECT_TRUE(Log().Contains("Journal: end time of registry is zero. Don't use journal after rebooting.", 3));
+    EXPECT_EQ(Log().Count("Journal: end time of registry is zero. Don't use journal after rebooting.", 3), 1u);
+    EXPECT_EQ(Log().Count("Journal: start time of registry is zero. Don't use journal after rebooting.", 3), 1u);
 }
 
 TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
