@@ -91,9 +91,10 @@ void SetOutcome(const FinishedCleanup& cleanup, const GrxTrojanReport& report, A
     }
 }
 
-/// Stands in for the object of a virus that was reported without any.
+/// Stands in for the object of a virus that was reported without any. A copy of its own: both records release what
+/// they hold.
 void CreateSlaveReportFromMaster(KoraScanParameter& slave, const KoraScanParameter& master) {
-    slave = master;
+    CopyKoraScanParameter(slave, master);
     slave.resource.pwszLocation = master.threat.wszName;
     slave.backupFlags.Clear(BackupFlag::EnvironmentInfected);
     LOG_TRACE << "CreateSlaveReportFromMaster() " << slave.resource.pwszLocation;
