@@ -293,6 +293,22 @@ TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndFailsOnlyWhenItScannedN
     EXPECT_EQ(Scan(Manual()), Status{0xE0FF000F});
 }
 
+TEST_F(MemoryScan, ProcessCountBeyondReasonIsNotMadeRoomFor) {
+    Enumerate("process", CLEAN_IMAGE);
+    ScriptedSibling& sysInfo = Script(ID_INTERFACE_KIT_SYSINFO);
+    sysInfo.AnswerOthers(OXEL_ERR_UNSUPPORTED_COMMAND);
+    sysInfo.On(CMD_SI_QUERY_ALL_PROCID, [](void*, void* out) {
+        static_cast<SiProcessIdList*>(out)->ulItemCount = 0x100001;
+        return OXEL_SI_TOO_SMALL_BUFFER;
+    });
+    StartModule();
+
+    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
+    EXPECT_EQ(sysInfo.Count(CMD_SI_QUERY_ALL_PROCID), 1u);
+    EXPECT_TRUE(Log().Contains("ulItemCount = 0x100001,asStatus = 0xe0320003", 5));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE));
+}
+
 TEST_F(MemoryScan, StopReachesTheEngineAndLeavesTheOtherProcessesUnscanned) {
     ListProcesses({{NO_PROCESS, CLEAN_IMAGE}, {NO_PROCESS + 1, MARKED_IMAGE}});
     StopDuringFirstScan();

@@ -145,6 +145,20 @@ TEST_F(ViperScan, FeedbackNamesTheSignerAndTheInstalledPattern) {
     EXPECT_THAT(m_feedback.At(1).bytes, HasSubstr("\x28\x00\x12\x02"s));
 }
 
+TEST_F(ViperScan, SignerThatNeedsMoreRoomThanANameHasIsNotAskedForAgain) {
+    ListProcess(EVIL);
+    SystemInfo().On<SiSignerRequest, SiSignerReply>(0x23200008, [](auto&, auto& out) {
+        out.capacity = 0x8001;
+        return OXEL_SI_TOO_SMALL_BUFFER;
+    });
+    StartModule();
+
+    EXPECT_EQ(Scan(Task()), OXEL_SUCCESS);
+    EXPECT_EQ(SystemInfo().Count(0x23200008), 1u);
+    EXPECT_TRUE(Log().Contains("QuerySigner(): the signer needs more room than a name has. 0x8001", 5));
+    EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("\x28\xFF\xFF\xFF\xFF\x0F"s));  // No answer about its signer.
+}
+
 TEST_F(ViperScan, OnlyAFailedActionRequestHoldsTheActionBack) {
     ListProcess(EVIL);
     ActionManager().Answer(39100, OXEL_ERR_FAIL);

@@ -34,6 +34,7 @@ Status AskForSigner(const PluginInterfaceClass& systemInfo, const WString& path,
 scan::Signer QuerySigner(PluginInterfaceOrganizer* organizer, const WString& path) {
     using enum scan::SignerState;
     constexpr std::uint32_t USUAL_CAPACITY = 256;
+    constexpr std::uint32_t MOST_CAPACITY = 0x8000;  // Characters of the longest text that Windows counts.
 
     const PluginInterfaceClass systemInfo(organizer, ID_INTERFACE_KIT_SYSINFO);
     if (!systemInfo.IsAcquired()) {
@@ -44,6 +45,10 @@ scan::Signer QuerySigner(PluginInterfaceOrganizer* organizer, const WString& pat
     try {
         WString name;
         Status status = AskForSigner(systemInfo, path, capacity, name);
+        if (status == OXEL_SI_TOO_SMALL_BUFFER && capacity > MOST_CAPACITY) {
+            LOG_ERROR << "QuerySigner(): the signer needs more room than a name has. " << capacity;
+            return {QueryFailed};
+        }
         if (status == OXEL_SI_TOO_SMALL_BUFFER) {
             status = AskForSigner(systemInfo, path, capacity, name);
         }

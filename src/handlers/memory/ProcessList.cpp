@@ -13,11 +13,14 @@
 namespace oxel {
 namespace {
 
+/// Far more than any system runs; a larger count is a faulty answer, not a list to make room for.
+constexpr std::uint32_t MOST_PROCESSES = 0x100000;
+
 /// Empty after a failure.
 std::vector<std::uint32_t> ListProcessIds(const PluginInterfaceClass& sysInfo) try {
     SiProcessIdList probe;
     Status status = sysInfo.CallFunc(CMD_SI_QUERY_ALL_PROCID, nullptr, &probe);
-    if (status != OXEL_SI_TOO_SMALL_BUFFER || probe.ulItemCount == 0) {
+    if (status != OXEL_SI_TOO_SMALL_BUFFER || probe.ulItemCount == 0 || probe.ulItemCount > MOST_PROCESSES) {
         LOG_ERROR << "RavageManualScan gets Process list from SysInfo Error; ulItemCount = " << probe.ulItemCount
                   << ",asStatus = " << status;
         return {};
