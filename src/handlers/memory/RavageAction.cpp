@@ -27,6 +27,14 @@ std::uint8_t AskList(const ParamStartScan& param, const WCHAR* imagePath, Action
     return info.answer;
 }
 
+std::uint8_t _IsWhiteList(const ParamStartScan& param, const WCHAR* imagePath) {
+    return AskList(param, imagePath, ActionQueryKind::WhiteList, "_IsWhiteList");
+}
+
+std::uint8_t _IsSystemFile(const ParamStartScan& param, const WCHAR* imagePath) {
+    return AskList(param, imagePath, ActionQueryKind::SystemFile, "_IsSystemFile");
+}
+
 bool EndsProcess(ActionCode action) {
     return ChangesFile(action) || action == ActionCode::DenyAccess;
 }
@@ -93,11 +101,11 @@ Status RavageTakeAction(const ParamStartScan& param, RunningProcess process, Kor
         LOG_WARNING << "No action is taken. err = " << OXEL_ERR_INTERFACE_MISSING;
         return OXEL_ERR_INTERFACE_MISSING;
     }
-    if (AskList(param, process.imagePath, ActionQueryKind::WhiteList, "_IsWhiteList") != NOT_LISTED) {
+    if (_IsWhiteList(param, process.imagePath) != NOT_LISTED) {
         LOG_TRACE << "No termination & action. Ravage target is in white list";
         return OXEL_SUCCESS;
     }
-    switch (AskList(param, process.imagePath, ActionQueryKind::SystemFile, "_IsSystemFile")) {
+    switch (_IsSystemFile(param, process.imagePath)) {
         case NOT_LISTED:
             return TerminateAndAct(param, process, record, takers);
         case LISTED:
