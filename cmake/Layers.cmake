@@ -1,6 +1,14 @@
 # One target for each folder. A folder's headers are visible only to the targets that link it, so an include that
 # points up the layers does not compile.
 
+# A source that holds one system's side of an interface is named File.linux.cpp or File.windows.cpp; the other
+# system's are left out.
+if(WIN32)
+    set(OXEL_OTHER_SYSTEM_SOURCES "\\.linux\\.cpp$")
+else()
+    set(OXEL_OTHER_SYSTEM_SOURCES "\\.windows\\.cpp$")
+endif()
+
 # Lets the users of `target` include the files of `folder` as "<prefix>/File.h".
 function(oxel_publish_headers target scope folder prefix)
     set(root ${PROJECT_BINARY_DIR}/layers/${target})
@@ -14,6 +22,7 @@ endfunction()
 # Further arguments go to target_link_libraries.
 function(oxel_add_library target kind prefix)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp *.h CMakeLists.txt)
+    list(FILTER sources EXCLUDE REGEX "${OXEL_OTHER_SYSTEM_SOURCES}")
     add_library(${target} ${kind} ${sources})
     set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
     oxel_publish_headers(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${prefix})

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/WString.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 namespace {
@@ -83,6 +83,7 @@ std::uint32_t Log_GetLogLevel(LogHandle /*handle*/, const WCHAR* /*module*/) noe
 void Log_Flush(LogHandle /*handle*/, const WCHAR* module, std::uint32_t level, const WCHAR* file, std::uint32_t line,
                const WCHAR* text, std::uint32_t textBytes) noexcept {
     using namespace oxel::standin;
+    using oxel::portable::ToUtf8;
     try {
         Destination::Instance().Write(
             {ToUtf8(module), level, ToUtf8(file), line, ToUtf8({text, textBytes / sizeof(WCHAR)}), text == nullptr});

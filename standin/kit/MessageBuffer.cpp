@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "standin/windows/SpreadCounter.h"
+#include "standin/portable/SpreadCounter.h"
 
 namespace oxel {
 namespace {

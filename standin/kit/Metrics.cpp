@@ -4,7 +4,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "standin/windows/core/Time.h"
+#include "standin/portable/Clock.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::mutex g_mutex;
 std::map<std::string, QVPerformanceCounter> g_accumulated;
 
 std::int64_t NowInMicroseconds() {
-    return oxel::standin::Uptime() / std::chrono::microseconds(1);
+    return oxel::portable::Uptime() / std::chrono::microseconds(1);
 }
 
 }  // namespace

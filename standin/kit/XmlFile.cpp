@@ -111,6 +111,8 @@ bool TiXmlLoadFile(TiXmlDocument& document, const WCHAR* path) noexcept {
         // Read bytewise, the texts come out as the same UTF-8.
         constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
         const std::size_t start = content->starts_with(BYTE_ORDER_MARK) ? BYTE_ORDER_MARK.size() : 0;
+        // A virtual call: the copy of TinyXML that made the document parses it, so that every node is made and
+        // destroyed on the caller's side of the library boundary, by one copy of the runtime.
         document.Parse(content->c_str() + start, nullptr, TIXML_ENCODING_LEGACY);
         return !document.Error();
     } catch (const std::bad_alloc&) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "standin/portable/SpreadCounter.h"
 #include "standin/siblings/Sibling.h"
-#include "standin/windows/SpreadCounter.h"
 
 namespace oxel::standin {
 
