@@ -1,26 +1,32 @@
-// Turns Ctrl-C and SIGTERM into a stop request. Asking again, a moment later, ends the process at once.
+// Turns Ctrl-C, and SIGTERM or a closed console, into a stop request. Asking again, a moment later, ends the process
+// at once.
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <stop_token>
-#include <thread>
 
 namespace oxel::standin {
 
 class Interrupt {
 public:
-    /// Must come before any other thread is started, so that they all leave the signals to this one.
+    /// Must come before any other thread is started, so that they all leave the signals to the one that waits.
     Interrupt();
     ~Interrupt();
 
     [[nodiscard]] std::stop_token Token() const { return m_stop.get_token(); }
 
 private:
-    void Watch();
+    struct Watch;  ///< How the system's requests reach Request(): one implementation for each system.
+
+    /// Takes one request, on whichever thread the system delivers it.
+    void Request();
 
     std::stop_source m_stop;
-    std::atomic<bool> m_done = false;
-    std::thread m_thread;
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_firstRequest;
+    std::unique_ptr<Watch> m_watch;
 };
 
 }  // namespace oxel::standin

@@ -1,8 +1,5 @@
 #include "standin/host/Module.h"
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -12,15 +9,6 @@
 namespace oxel::standin {
 namespace {
 
-void* LoadLibraryBesideProgram() {
-    const auto path = std::filesystem::read_symlink("/proc/self/exe").replace_filename("hubScanManager.so");
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        throw std::runtime_error(dlerror());
-    }
-    return library;
-}
-
 void Require(Status status, const char* step) {
     if (Failed(status)) {
         throw std::runtime_error(std::string("hubScanManager failed to ") + step + ": " + StatusText(status));
@@ -29,11 +17,11 @@ void Require(Status status, const char* step) {
 
 }  // namespace
 
-Module::Module(InterfaceOrganizer& organizer) : m_organizer(organizer), m_library(LoadLibraryBesideProgram(), dlclose) {
+Module::Module(InterfaceOrganizer& organizer) : m_organizer(organizer) {
     ModuleVersion version;
     m_getVersion(&version);
     if (m_getModuleId() != SCAN_MANAGER_MODULE_ID || version.major != SCAN_MANAGER_VERSION.major) {
-        throw std::runtime_error("hubScanManager.so is not the module that this host was built for");
+        throw std::runtime_error(m_library.FileName() + " is not the module that this host was built for");
     }
     ScopeExit undo([this] { Shutdown(); });
     Start();
@@ -64,9 +52,9 @@ void Module::Shutdown() {
 }
 
 void* Module::FindExport(const char* name) const {
-    void* address = dlsym(m_library.get(), name);
+    void* address = m_library.Find(name);
     if (address == nullptr) {
-        throw std::runtime_error(std::string("hubScanManager.so lacks ") + name);
+        throw std::runtime_error(m_library.FileName() + " lacks " + name);
     }
     return address;
 }

@@ -1,9 +1,8 @@
 // hubScanManager, loaded at run time and reached through its exports alone.
 #pragma once
 
-#include <memory>
-
 #include "platform/abi/module/PluginModule.h"
+#include "standin/host/Library.h"
 #include "standin/siblings/InterfaceOrganizer.h"
 
 namespace oxel::standin {
@@ -26,7 +25,7 @@ private:
     [[nodiscard]] void* FindExport(const char* name) const;
 
     InterfaceOrganizer& m_organizer;
-    std::unique_ptr<void, int (*)(void*)> m_library;
+    const Library m_library{"hubScanManager"};
 
 #define OXEL_EXPORT(name) reinterpret_cast<decltype(&(name))>(FindExport(#name))
     decltype(&Plugin_Interface_GetModuleID) m_getModuleId = OXEL_EXPORT(Plugin_Interface_GetModuleID);

@@ -1,13 +1,12 @@
 #include "standin/host/Report.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "standin/host/Escape.h"
-#include "standin/windows/Drives.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/host/Streams.h"
+#include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 namespace {
@@ -45,7 +44,7 @@ ActionWords WordsFor(const Detection& detection) {
 
 /// Nothing for a label such as "process 12", which would otherwise pass for a name in the working folder.
 std::optional<std::filesystem::path> FileAt(WStringView location) {
-    return location.find(TEXT('\\')) != WStringView::npos ? ToHostPath(location) : std::nullopt;
+    return location.find(TEXT('\\')) != WStringView::npos ? portable::ToHostPath(location) : std::nullopt;
 }
 
 std::string JsonMember(const char* name, std::string_view text) {
@@ -64,7 +63,7 @@ std::string TextLine(const std::string& name, const std::string& member, const s
 
 }  // namespace
 
-Report::Report(bool json) : m_json(json), m_showsProgress(isatty(STDERR_FILENO) != 0) {}
+Report::Report(bool json) : m_json(json), m_showsProgress(StandardErrorIsTerminal()) {}
 
 void Report::OnObjectDone(bool scanned) {
     ++(scanned ? m_scanned : m_unscanned);
@@ -75,8 +74,8 @@ void Report::OnDetection(const Detection& detection) {
     ++m_detected;
     NoteUnresolved(detection.location);
     const std::string name = NameOf(detection.location);
-    const std::string member = ToUtf8(detection.member);
-    const std::string threat = ToUtf8(detection.name);
+    const std::string member = portable::ToUtf8(detection.member);
+    const std::string threat = portable::ToUtf8(detection.name);
     const ActionWords action = WordsFor(detection);
     Print(m_json ? JsonEvent("detection", name, member) + JsonMember("name", threat) +
                        JsonMember("action", action.json) + "}"
@@ -86,7 +85,7 @@ void Report::OnDetection(const Detection& detection) {
 void Report::OnFailure(const Failure& failure) {
     const std::lock_guard lock(m_mutex);
     NoteUnresolved(failure.location);
-    PrintError(NameOf(failure.location), ToUtf8(failure.member), failure.status, failure.reason);
+    PrintError(NameOf(failure.location), portable::ToUtf8(failure.member), failure.status, failure.reason);
 }
 
 void Report::OnProgress(const ScanProgress& progress) {
@@ -173,7 +172,7 @@ std::string Report::NameOf(WStringView location) const {
     }
     const std::optional<std::filesystem::path> path = FileAt(location);
     if (!path) {
-        return ToUtf8(location);
+        return portable::ToUtf8(location);
     }
     const auto restIn = [&](const Target& target) { return PathBelow(target.path.native(), path->native()); };
     const auto latest = std::find_if(m_targets.rbegin(), m_targets.rend(), restIn);

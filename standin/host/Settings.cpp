@@ -8,9 +8,9 @@
 
 #include "platform/abi/services/ConfigKeys.h"
 #include "standin/host/Target.h"
-#include "standin/windows/Drives.h"
+#include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 #include "standin/windows/FileNames.h"
-#include "standin/windows/text/Unicode.h"
 
 namespace oxel::standin {
 namespace {
@@ -34,7 +34,7 @@ WString ToWindowsPattern(const std::string& pattern) {
     const bool isPath = pattern.find('/') != std::string::npos;
     std::error_code unresolved;
     const fs::path path = isPath ? fs::weakly_canonical(fs::absolute(pattern), unresolved) : fs::path();
-    WString text = isPath ? ToWindowsPath(path).value_or(WString()) : ToWindowsName(pattern);
+    WString text = isPath ? portable::ToWindowsPath(path).value_or(WString()) : ToWindowsName(pattern);
     for (const char wildcard : {'*', '?'}) {
         std::ranges::replace(text, ToWindowsName({&wildcard, 1}).front(), static_cast<WCHAR>(wildcard));
     }
@@ -44,7 +44,7 @@ WString ToWindowsPattern(const std::string& pattern) {
 void AddExclusion(const std::string& exclusion, PathLists& lists) {
     std::error_code ignored;
     if (fs::is_directory(exclusion, ignored)) {
-        lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(ToWindowsPath(fs::canonical(exclusion)).value());
+        lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(portable::ToWindowsPath(fs::canonical(exclusion)).value());
     } else {
         const ConfigKey list =
             exclusion.ends_with('/') ? OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST : OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST;
@@ -109,7 +109,7 @@ bool SetValue(const ConfigKeyInfo& info, const std::string& value, ConfigService
         case CONFIG_VALUE_UINT64:
             return SetNumber<std::uint64_t>(config, info.key, value);
         case CONFIG_VALUE_WSTR:
-            config.Set(info.key, ToUtf16(value));
+            config.Set(info.key, portable::ToUtf16(value));
             return true;
         case CONFIG_VALUE_COMPLEX: {
             std::istringstream entries(value);
@@ -141,7 +141,7 @@ std::string Describe(const std::vector<std::string>& assignments, const PathList
     }
     for (const auto& [key, entries] : lists) {
         for (const WString& entry : entries) {
-            text += std::to_string(key) + '=' + ToUtf8(entry) + '\0';
+            text += std::to_string(key) + '=' + portable::ToUtf8(entry) + '\0';
         }
     }
     return text;
@@ -167,7 +167,7 @@ std::string ApplySettings(const Options& options, const fs::path& quarantineFold
         return PathBelow(quarantineFolder.native(), fs::canonical(operand, unresolved).native()).has_value();
     });
     if (!quarantineWanted) {
-        lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(ToWindowsPath(quarantineFolder).value());
+        lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(portable::ToWindowsPath(quarantineFolder).value());
     }
     for (const std::string& exclusion : options.exclusions) {
         if (options.incremental) {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "standin/windows/Drives.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::standin {
 
@@ -25,7 +25,7 @@ Target ResolveTarget(const std::string& given) {
     if (!target.isFolder && !fs::is_regular_file(target.path, error)) {
         target.problem = "neither a file nor a folder";
     }
-    target.windowsPath = ToWindowsPath(target.path).value();
+    target.windowsPath = portable::ToWindowsPath(target.path).value();
     return target;
 }
 

@@ -1,7 +1,4 @@
 // hubServiceShell: stands in for the platform's host service, so that the module can be run from a command line.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -10,20 +7,11 @@
 #include "standin/host/Interrupt.h"
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
+#include "standin/host/Streams.h"
 #include "standin/host/commands/Commands.h"
 
 namespace oxel::standin {
 namespace {
-
-/// The next file that is opened would take the place of a closed stream, and be scanned as the input or written over.
-/// Each is opened the wrong way round, so that using it still fails.
-void OccupyClosedStreams() {
-    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (fcntl(stream, F_GETFD) < 0) {
-            open("/dev/null", stream == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        }
-    }
-}
 
 ExitStatus Run(const Options& options) try {
     std::setlocale(LC_CTYPE, "C.UTF-8");  // libarchive gives the names of members only in the locale's characters

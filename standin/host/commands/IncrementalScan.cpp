@@ -1,7 +1,7 @@
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
 #include "standin/host/commands/Commands.h"
-#include "standin/windows/Drives.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::standin {
 
@@ -18,7 +18,7 @@ void RunIncrementalScan(Session& session) {
     // The journal cannot speak for these. A plain scan tells what is wrong with each, unless it is excluded.
     for (const std::filesystem::path& path : unexamined) {
         if (!report.IsUnresolved(path)) {
-            const WString windowsPath = ToWindowsPath(path).value();
+            const WString windowsPath = portable::ToWindowsPath(path).value();
             RunManualTask(session, report.ShownName(windowsPath), ManualScanFlow::FileItem(windowsPath.c_str()));
         }
     }

@@ -3,8 +3,8 @@
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
 #include "standin/host/commands/Commands.h"
+#include "standin/portable/Paths.h"
 #include "standin/siblings/processes/ProcessTable.h"
-#include "standin/windows/Drives.h"
 #include "standin/windows/TerminationPermit.h"
 
 namespace oxel::standin {
@@ -27,7 +27,7 @@ void RunMemory(Session& session) {
 
     RealtimeFlow& flow = session.platform.Realtime();
     const std::stop_callback onStop(session.stop, [&] { flow.Stop(); });
-    const Status status = flow.ScanMemory(id, ToWindowsPath(target.path).value());
+    const Status status = flow.ScanMemory(id, portable::ToWindowsPath(target.path).value());
     if (status != OXEL_SKIP_EXCLUDED) {
         report.AwaitVerdict(target.given, Failed(status) ? status : OXEL_ERR_FAIL);
     }

@@ -8,10 +8,10 @@
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/abi/detection/DetectionMessage.h"
 #include "platform/abi/module/TaskRecord.h"
+#include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 #include "standin/siblings/action/Disposal.h"
 #include "standin/siblings/processes/ProcessTable.h"
-#include "standin/windows/Drives.h"
-#include "standin/windows/text/Unicode.h"
 
 namespace oxel::standin {
 namespace {
@@ -114,7 +114,7 @@ std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringV
         return IsRunning(record.nSubjectProcessId) ? std::make_error_code(std::errc::operation_not_permitted)
                                                    : std::error_code();
     }
-    const std::optional<std::filesystem::path> file = ToHostPath(ViewOrEmpty(record.resource.pwszLocation));
+    const std::optional<std::filesystem::path> file = portable::ToHostPath(ViewOrEmpty(record.resource.pwszLocation));
     if (!file || record.resource.nType != ResourceType::File) {
         return std::make_error_code(std::errc::operation_not_supported);
     }
@@ -122,7 +122,7 @@ std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringV
         return {ESTALE, std::generic_category()};
     }
     return m_action == ActionCode::Delete ? DeleteInfectedFile(*file)
-                                          : QuarantineFile(*file, ToUtf8(detection), m_quarantineFolder);
+                                          : QuarantineFile(*file, portable::ToUtf8(detection), m_quarantineFolder);
 }
 
 }  // namespace oxel::standin

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/FixedText.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 
@@ -68,7 +68,7 @@ bool EngineScan::OnMember(std::span<const std::string> path, Verdict verdict) {
     std::vector<WString> names(path.size());
     WString memberPath;
     for (std::size_t index = 0; index < path.size(); ++index) {
-        names[index] = ToUtf16(path[index]);
+        names[index] = portable::ToUtf16(path[index]);
         memberPath.append(index == 0 ? TEXT("") : TEXT("/")).append(names[index]);
         if (index + 1 < path.size()) {
             block.layerNames[index + 1] = names[index].c_str();
@@ -80,7 +80,7 @@ bool EngineScan::OnMember(std::span<const std::string> path, Verdict verdict) {
 }
 
 std::int32_t EngineScan::Report(KoraFileControlBlock block, Verdict verdict) {
-    const WString name = ToUtf16(verdict.rule);
+    const WString name = portable::ToUtf16(verdict.rule);
     const KoraVirusInfo virus{.name = name.c_str()};
     block.layerNames[0] = m_objectName;
     block.callbackData = m_callbackData;

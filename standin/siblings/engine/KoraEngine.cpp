@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "platform/FixedText.h"
+#include "standin/portable/Text.h"
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/engine/ProcessMemory.h"
 #include "standin/windows/files/HostPath.h"
-#include "standin/windows/text/Unicode.h"
 
 namespace oxel::standin {
 namespace {
@@ -115,7 +115,7 @@ Status KoraEngine::ScanBootSector(const KoraBootScanRequest& request, Status& ve
     if (match.rule.empty()) {
         return verdict = Describe(match.completed ? Fault::None : Fault::MatchFailed).status;
     }
-    SetFieldText(request.result->detectionName, ToUtf16(match.rule));
+    SetFieldText(request.result->detectionName, portable::ToUtf16(match.rule));
     return verdict = OXEL_KORA_VIRUS_FOUND;
 }
 

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "platform/enumeration/WideJson.h"
-#include "standin/windows/Drives.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 namespace {
@@ -43,7 +43,7 @@ std::vector<MemoryRegion> ModulesOf(ProcessId id, const fs::path& image) {
 }
 
 WString NameOf(const fs::path& file) {
-    return ToWindowsPath(file).value_or(ToUtf16(file.native()));
+    return portable::ToWindowsPath(file).value_or(portable::ToUtf16(file.native()));
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ Status ProcessWalk::Send(const Json::Value& item) {
 }
 
 void ProcessWalk::Skip(ProcessId id, const std::string& reason) {
-    const WString label = ToUtf16("process " + std::to_string(id));
+    const WString label = portable::ToUtf16("process " + std::to_string(id));
     m_listener.OnFailure({.location = label, .status = OXEL_ERR_OPEN_FAILED, .reason = "not scanned: " + reason});
 }
 

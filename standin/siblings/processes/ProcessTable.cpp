@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "standin/windows/Drives.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::standin {
 namespace {
@@ -94,7 +94,7 @@ fs::path ImageOf(ProcessId id, std::error_code& error) {
 std::optional<WString> WindowsImageOf(ProcessId id) {
     std::error_code error;
     const fs::path image = ImageOf(id, error);
-    return error ? std::nullopt : ToWindowsPath(image);
+    return error ? std::nullopt : portable::ToWindowsPath(image);
 }
 
 std::vector<std::string> ArgumentsOf(ProcessId id) {

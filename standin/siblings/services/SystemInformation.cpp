@@ -1,13 +1,12 @@
 #include "standin/siblings/services/SystemInformation.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <utility>
 
 #include "platform/abi/services/SystemInfo.h"
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/processes/ProcessTable.h"
+#include "standin/siblings/services/Digest.h"
 #include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
@@ -20,12 +19,12 @@ Status HashFile(const WCHAR* path, Flags<SiFileField> fields, SiFileHash& hash) 
     }
     const FileContent content(file->text.c_str(), {}, 0);
     const ByteView bytes = content.Bytes();
-    const auto digest = [&](SiFileField field, const EVP_MD* kind, std::uint8_t* result) {
-        return !fields.Has(field) || EVP_Digest(bytes.data(), bytes.size(), result, nullptr, kind, nullptr) == 1;
+    const auto digest = [&](SiFileField field, DigestKind kind, std::uint8_t* result) {
+        return !fields.Has(field) || Digest(kind, bytes, result);
     };
-    const bool hashed = digest(SiFileField::Md5, EVP_md5(), hash.md5.data()) &&
-                        digest(SiFileField::Sha1, EVP_sha1(), hash.sha1.data()) &&
-                        digest(SiFileField::Sha256, EVP_sha256(), hash.sha256.data());
+    const bool hashed = digest(SiFileField::Md5, DigestKind::Md5, hash.md5.data()) &&
+                        digest(SiFileField::Sha1, DigestKind::Sha1, hash.sha1.data()) &&
+                        digest(SiFileField::Sha256, DigestKind::Sha256, hash.sha256.data());
     hash.fileSize = bytes.size();
     return hashed && content.GetFault() == Fault::None ? OXEL_SUCCESS : OXEL_ERR_READ_FAILED;
 }

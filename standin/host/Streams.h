@@ -1,0 +1,20 @@
+// The host's standard input, output and error, as each system has them.
+#pragma once
+
+#include <cstddef>
+#include <stop_token>
+#include <string>
+#include <system_error>
+
+namespace oxel::standin {
+
+/// The next file that is opened could take the place of a closed stream, and be scanned as the input or written
+/// over. Each is opened the wrong way round, so that using it still fails.
+void OccupyClosedStreams();
+
+[[nodiscard]] bool StandardErrorIsTerminal();
+
+/// Reads the standard input to its end, to a stop, or until there is more than `limit`.
+[[nodiscard]] std::error_code ReadStandardInput(const std::stop_token& stop, std::size_t limit, std::string& content);
+
+}  // namespace oxel::standin

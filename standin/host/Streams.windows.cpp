@@ -1,0 +1,84 @@
+#include "standin/host/Streams.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace oxel::standin {
+namespace {
+
+constexpr std::chrono::milliseconds STOP_CHECK_INTERVAL(100);
+constexpr DWORD READ_SIZE = 0x10000;
+
+/// Returns at once when a stop is asked for.
+void Pause(const std::stop_token& stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, STOP_CHECK_INTERVAL, [] { return false; });
+}
+
+/// Whether a read would now return without waiting for more than a stop could cut short.
+bool InputReady(HANDLE input, const std::stop_token& stop) {
+    switch (GetFileType(input)) {
+        case FILE_TYPE_PIPE: {
+            DWORD available = 0;
+            if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
+                Pause(stop);
+                return false;
+            }
+            return true;  // data, or an end or error that the read then gives
+        }
+        case FILE_TYPE_CHAR:
+            return WaitForSingleObject(input, static_cast<DWORD>(STOP_CHECK_INTERVAL.count())) != WAIT_TIMEOUT;
+        default:
+            return true;
+    }
+}
+
+}  // namespace
+
+void OccupyClosedStreams() {
+    for (const int stream : {0, 1, 2}) {
+        if (_get_osfhandle(stream) == -1) {
+            _open("NUL", stream == 0 ? _O_WRONLY : _O_RDONLY);
+        }
+    }
+}
+
+bool StandardErrorIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+std::error_code ReadStandardInput(const std::stop_token& stop, std::size_t limit, std::string& content) {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+        return {};  // no input at all reads as an empty one
+    }
+    while (!stop.stop_requested() && content.size() <= limit) {
+        if (!InputReady(input, stop)) {
+            continue;
+        }
+        char piece[READ_SIZE];
+        DWORD count = 0;
+        if (!ReadFile(input, piece, READ_SIZE, &count, nullptr)) {
+            const DWORD error = GetLastError();
+            return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF
+                       ? std::error_code()
+                       : std::error_code(static_cast<int>(error), std::system_category());
+        }
+        if (count == 0) {
+            break;
+        }
+        content.append(piece, count);
+    }
+    return {};
+}
+
+}  // namespace oxel::standin

@@ -1,0 +1,211 @@
+#include "standin/siblings/action/Disposal.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <ctime>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "standin/portable/Text.h"
+
+namespace oxel::standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD COPY_PIECE_SIZE = DWORD{1} << 20;
+
+/// Closes a handle on every path.
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    Handle(Handle&& other) noexcept : m_handle(std::exchange(other.m_handle, INVALID_HANDLE_VALUE)) {}
+    Handle& operator=(Handle&&) = delete;
+    ~Handle() {
+        if (m_handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_handle);
+        }
+    }
+    [[nodiscard]] HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+[[noreturn]] void ThrowLastError() {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+}
+
+void Check(BOOL result) {
+    if (!result) {
+        ThrowLastError();
+    }
+}
+
+/// Opens what the path names itself, never what a link or junction there points to, and refuses it unless it is of
+/// the kind asked for.
+Handle OpenExactly(const fs::path& path, DWORD access, DWORD share, bool folder) {
+    Handle handle(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (handle.Get() == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    BY_HANDLE_FILE_INFORMATION facts{};
+    Check(GetFileInformationByHandle(handle.Get(), &facts));
+    const bool isFolder = (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((facts.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || isFolder != folder) {
+        throw std::system_error(std::make_error_code(std::errc::operation_not_permitted));
+    }
+    return handle;
+}
+
+/// A regular file, and the folders above it held open without leave to rename or delete them, so that the path goes
+/// on naming the same file.
+struct Place {
+    std::vector<Handle> folders;
+    Handle file;
+    DWORD volume = 0;
+};
+
+Place LocateRegularFile(const fs::path& file) {
+    std::vector<Handle> folders;
+    fs::path folder = file.root_path();
+    folders.push_back(OpenExactly(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true));
+    for (const fs::path& step : file.parent_path().relative_path()) {
+        folder /= step;
+        folders.push_back(OpenExactly(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true));
+    }
+    // The file itself shares deletion, which its move needs; it is renamed, never opened, by its path.
+    Handle handle =
+        OpenExactly(file, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
+    BY_HANDLE_FILE_INFORMATION facts{};
+    Check(GetFileInformationByHandle(handle.Get(), &facts));
+    return {std::move(folders), std::move(handle), facts.dwVolumeSerialNumber};
+}
+
+DWORD VolumeOf(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION facts{};
+    Check(GetFileInformationByHandle(handle, &facts));
+    return facts.dwVolumeSerialNumber;
+}
+
+void DeleteByHandle(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
+    Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+}
+
+std::wstring NewQuarantineName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_s(&utc, &now);
+    wchar_t time[sizeof "YYYYMMDD-hhmmss"] = {};
+    std::wcsftime(time, std::size(time), L"%Y%m%d-%H%M%S", &utc);
+    std::random_device random;
+    return std::wstring(time) + L"-" + std::to_wstring(std::uniform_int_distribution<std::uint64_t>()(random));
+}
+
+/// A folder whose files its owner alone can reach. One that is there already is left as it is.
+void CreatePrivateFolder(const fs::path& folder) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    Check(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor,
+                                                               nullptr));
+    SECURITY_ATTRIBUTES attributes{.nLength = sizeof attributes, .lpSecurityDescriptor = descriptor};
+    CreateDirectoryW(folder.c_str(), &attributes);  // opening it tells whether it is there
+    LocalFree(descriptor);
+}
+
+/// Creates a file that its owner alone can read, has `fill` write it, and leaves it on disk whole or not at all.
+template <typename Fill>
+void CreateDurably(const fs::path& path, Fill fill) {
+    const Handle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (file.Get() == INVALID_HANDLE_VALUE) {
+        ThrowLastError();
+    }
+    try {
+        fill(file.Get());
+        Check(FlushFileBuffers(file.Get()));
+    } catch (const std::system_error&) {
+        DeleteByHandle(file.Get());
+        throw;
+    }
+}
+
+void WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD written = 0;
+        const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), COPY_PIECE_SIZE));
+        Check(WriteFile(file, bytes.data(), piece, &written, nullptr));
+        bytes.remove_prefix(written);
+    }
+}
+
+void CopyThenRemove(const Place& from, const fs::path& to) {
+    CreateDurably(to, [&](HANDLE copy) {
+        std::vector<char> piece(COPY_PIECE_SIZE);
+        for (;;) {
+            DWORD count = 0;
+            Check(ReadFile(from.file.Get(), piece.data(), COPY_PIECE_SIZE, &count, nullptr));
+            if (count == 0) {
+                return;
+            }
+            WriteAll(copy, {piece.data(), count});
+        }
+    });
+    try {
+        DeleteByHandle(from.file.Get());
+    } catch (const std::system_error&) {
+        DeleteFileW(to.c_str());
+        throw;
+    }
+}
+
+/// A rename within the volume never follows a link; write-through returns once it is on disk. Across volumes the
+/// copy is read from the file that was checked, and the original goes once the copy is on disk.
+void Move(const Place& from, const fs::path& file, const fs::path& to, DWORD targetVolume) {
+    if (from.volume == targetVolume) {
+        Check(MoveFileExW(file.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+    } else {
+        CopyThenRemove(from, to);
+    }
+}
+
+}  // namespace
+
+std::error_code DeleteInfectedFile(const fs::path& file) try {
+    const Place place = LocateRegularFile(file);
+    DeleteByHandle(place.file.Get());
+    return {};
+} catch (const std::system_error& error) {
+    return error.code();
+}
+
+std::error_code QuarantineFile(const fs::path& file, std::string_view detection, const fs::path& folder) try {
+    const Place from = LocateRegularFile(file);
+    CreatePrivateFolder(folder);
+    const Handle target = OpenExactly(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true);
+    const fs::path to = folder / NewQuarantineName();
+
+    // The note comes first: a file in quarantine is never without one. The path is last, as it may hold any text.
+    fs::path noteName = to;
+    noteName += L".note";
+    const std::string note =
+        "detection: " + std::string(detection) + "\npath: " + portable::ToUtf8(file.native()) + "\n";
+    CreateDurably(noteName, [&](HANDLE noteFile) { WriteAll(noteFile, note); });
+    try {
+        Move(from, file, to, VolumeOf(target.Get()));
+    } catch (const std::system_error&) {
+        DeleteFileW(noteName.c_str());
+        throw;
+    }
+    return {};
+} catch (const std::system_error& error) {
+    return error.code();
+}
+
+}  // namespace oxel::standin
