@@ -29,9 +29,12 @@ function(oxel_add_library target kind prefix)
     target_link_libraries(${target} ${ARGN})
 endfunction()
 
-# Makes a layer of the module, named after the current folder. Nothing in it is exported unless it says so.
+# Makes a layer of the module, named after the current folder. Nothing in it is exported unless it says so: on Linux
+# its symbols are hidden, and a Windows library exports only what its .def file names.
 function(oxel_add_layer target)
     file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
     oxel_add_library(${target} STATIC ${prefix} ${ARGN})
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(NOT WIN32)
+        set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
 endfunction()
