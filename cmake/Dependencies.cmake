@@ -1,4 +1,9 @@
-# The installed libraries. packages.txt names their Debian packages.
+# The installed libraries. packages.txt names their Debian packages. For Windows they are cross-built from Debian's
+# sources and given the same names.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows/Dependencies.cmake)
+    return()
+endif()
 
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
