@@ -98,8 +98,9 @@ std::string HexOf(const Sha1Digest& digest) {
 
 Status ReplaceAll(WString& text, WStringView find, WStringView replacement, ReplaceMode mode) try {
     const bool restart = mode == ReplaceMode::Restart;
-    const bool endless = restart && replacement.find(find) != WStringView::npos;
-    if (text.empty() || find.empty() || replacement.empty() || endless) {
+    // Each replacement must shorten the text, or new matches could go on forming around the last replacement.
+    const bool mayNotEnd = restart && replacement.size() >= find.size();
+    if (text.empty() || find.empty() || replacement.empty() || mayNotEnd) {
         return OXEL_INVALID_PARAM;
     }
     for (auto at = text.find(find); at != WString::npos; at = text.find(find, restart ? 0 : at + replacement.size())) {

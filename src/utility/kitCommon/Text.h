@@ -34,7 +34,9 @@ void DigestToHex(const std::uint8_t* digest, std::string& hex);
 [[nodiscard]] std::string HexOf(const Sha1Digest& digest);
 
 enum class ReplaceMode {
-    Restart,   ///< Searches from the start after each replacement; refused when that contains the text to find.
+    /// Searches from the start after each replacement, so that a match that a replacement makes with the text around
+    /// it is replaced too, as in collapsing runs. Refused unless the replacement is shorter than the text to find.
+    Restart,
     Continue,  ///< Searches on behind each replacement.
 };
 
