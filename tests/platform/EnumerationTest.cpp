@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -203,6 +204,32 @@ TEST_F(EnumerationTest, CallbacksExceptionStopsTheWalkWithoutReachingTheSibling)
 
     EXPECT_EQ(calls, 1);
     EXPECT_THAT(m_answers, ElementsAre(Status{0x60190001}, Status{0x60190001}));
+}
+
+TEST_F(EnumerationTest, CallbacksExceptionsOnSeveralThreadsAtOnceStopEveryThreadAndOneIsThrown) {
+    constexpr int THREADS = 4;
+    constexpr int OBJECTS = 50;
+    std::atomic<int> stopped = 0;
+    Script({40001, 400011}).On<const WCHAR, EnumCallbackSlot>(0, [&](const WCHAR&, EnumCallbackSlot& slot) {
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < THREADS; ++thread) {
+            threads.emplace_back([&] {
+                for (int object = 0; object < OBJECTS; ++object) {
+                    const Status status = slot.onRecord(TEXT(R"({"Type":"ads"})"), slot.context);
+                    stopped += status == Status{0x60190001} ? 1 : 0;
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        return OXEL_SUCCESS;
+    });
+    s_onRecord = [](EnumRecordType, const void*) -> Status { throw std::runtime_error("callback"); };
+
+    EXPECT_THROW(std::ignore = Enumerate(), std::runtime_error);
+
+    EXPECT_EQ(stopped, THREADS * OBJECTS);
 }
 
 TEST_F(EnumerationTest, EveryCodeUnitOfANameSurvivesBothWays) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -24,13 +25,40 @@ struct ParseBuffers {
     std::deque<WString> texts{};  ///< A deque, so that a text added does not move those handed out.
 };
 
+/// The first exception that a callback threw, caught on the sibling's stack to be thrown again on the caller's. A
+/// sibling may deliver on several threads at once.
+class FailureSlot {
+public:
+    [[nodiscard]] bool IsSet() const { return m_isSet.load(std::memory_order_acquire); }
+
+    void Keep(std::exception_ptr failure) {
+        const std::scoped_lock lock(m_mutex);
+        if (!m_failure) {
+            m_failure = std::move(failure);
+            m_isSet.store(true, std::memory_order_release);
+        }
+    }
+
+    void RethrowIfSet() {
+        const std::scoped_lock lock(m_mutex);
+        if (m_failure) {
+            std::rethrow_exception(m_failure);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_isSet = false;  ///< Spares each object the lock.
+};
+
 /// What the record function needs of the request it serves.
 struct EnumContext {
     void* callerValue1;
     void* callerValue2;
     EnumFlags flags;
     EnumResultCallback callback;
-    std::exception_ptr failure{};  ///< Caught on the sibling's stack, to be thrown again on the caller's.
+    FailureSlot failure{};
     /// Objects delivered one after another reuse the buffers of the object before.
     ParseBuffers buffers{};
     std::atomic<bool> buffersInUse = false;  ///< While an object is parsed and delivered in `buffers`.
@@ -140,7 +168,7 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
     if (context == nullptr || context->callback == nullptr || json == nullptr) {
         return OXEL_SUCCESS;
     }
-    if (context->failure) {
+    if (context->failure.IsSet()) {
         return OXEL_ENUM_STOP;
     }
     // A sibling that delivers on several threads at once gets buffers of its own for all objects but one.
@@ -158,7 +186,7 @@ Status OnEnumResultRecord(const WCHAR* json, void* opaqueContext) noexcept {
         LOG_WARNING << "OnEnumResultRecord: skipped " << json << ": " << error.what();
         return OXEL_SUCCESS;
     } catch (...) {
-        context->failure = std::current_exception();
+        context->failure.Keep(std::current_exception());
         return OXEL_ENUM_STOP;
     }
 }
@@ -180,9 +208,7 @@ Status Enumerate(PluginInterfaceOrganizer* organizer, const Request& request, En
     EnumContext context{request.callerValue1, request.callerValue2, request.flags, callback};
     EnumCallbackSlot slot{.onRecord = &OnEnumResultRecord, .context = &context};
     const Status status = sibling.CallFunc(CMD_ENUM_REQUEST, text.c_str(), &slot);
-    if (context.failure) {
-        std::rethrow_exception(context.failure);
-    }
+    context.failure.RethrowIfSet();
     return status;
 }
 
