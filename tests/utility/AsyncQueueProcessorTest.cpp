@@ -188,6 +188,23 @@ TEST_F(AsyncQueue, DeinitWithoutStartDoesNotWait) {
     EXPECT_FALSE(m_processor->Start());
 }
 
+TEST_F(AsyncQueue, AThreadThatCannotBeResumedLeavesTheQueueDisabledAndNothingRunning) {
+    for (const std::size_t skip : {0, 1}) {  // The processing thread is resumed first, then the monitor.
+        SCOPED_TRACE(skip);
+        Log().Clear();
+        Create(50'000);
+        ASSERT_TRUE(m_processor->Init());
+        {
+            const ScopedFault fault("ResumeThread", ERROR_ACCESS_DENIED, {.skip = skip, .times = 1});
+            EXPECT_FALSE(m_processor->Start());
+        }
+        EXPECT_EQ(Put(1), DISABLED);
+        EXPECT_EQ(Log().Count("Processing thread exit:", 2), skip) << "A thread that ran has ended.";
+        EXPECT_TRUE(m_processor->Deinit());
+        EXPECT_FALSE(Log().Contains("to exit timeout"));
+    }
+}
+
 TEST_F(AsyncQueue, AFailedInitLeavesNothingBehind) {
     const std::tuple<const char*, std::size_t, const char*> cases[] = {
         {"QueryPerformanceFrequency", 0, "Failed to query performance frequency"},

@@ -129,10 +129,13 @@ public:
         return !failure;
     }
 
-    /// Lets the current thread serve the queue, and enables that unless shut-down has begun.
-    void Resume() {
+    /// Lets the current thread serve the queue, and enables that unless shut-down has begun. False when the thread
+    /// could not be resumed.
+    bool Resume() {
         const std::scoped_lock lock(m_stopMutex);
-        m_queue->enabled = m_current.thread.Resume() && !m_stopping;
+        const bool resumed = m_current.thread.Resume();
+        m_queue->enabled = resumed && !m_stopping;
+        return resumed;
     }
 
     void RequestStop() {
@@ -300,9 +303,18 @@ bool AsyncQueueProcessor::Init() {
 }
 
 bool AsyncQueueProcessor::Start() {
-    if (m_monitorThread.IsSuspended()) {
-        m_monitor->Resume();
-        m_monitorThread.Resume();
+    if (!m_monitorThread.IsSuspended()) {
+        return IsEnabled();
+    }
+    if (!m_monitor->Resume()) {
+        LOG_ERROR << "Failed to resume processing thread for async queue.";
+        return false;  // Both threads stay suspended, and end unrun with their owners.
+    }
+    if (!m_monitorThread.Resume()) {
+        // Only the monitor's exit stops the processing thread: it exits here instead, and the queue stays disabled.
+        LOG_ERROR << "Failed to resume monitor thread for async queue.";
+        m_monitor->RequestStop();
+        m_monitor->MonitorProcessThreadWork();
     }
     return IsEnabled();
 }
