@@ -125,10 +125,14 @@ bool ScanManager::ReportScanProgress(const ScanControl& control, const ScanProgr
     if (trackingId.empty() || trackingId == OFFLINE_RESCAN_TRACKING_ID || trackingId == REALTIME_TRACKING_ID) {
         return false;
     }
+    // Before Initialize and after Uninitialize the notice is counted, but there is nobody to send it.
+    ThreadProgressReport* const sender = g_pScanManager != nullptr ? g_pScanManager->m_progressThread.get() : nullptr;
     control.progress->Record(event, [&](const ScanProgress& progress) {
-        g_pScanManager->m_progressThread->QueueReport(trackingId, progress, delivered);
+        if (sender != nullptr) {
+            sender->QueueReport(trackingId, progress, delivered);
+        }
     });
-    return true;
+    return sender != nullptr;
 }
 
 void ScanManager::CheckSKYQQueryResult(ParamStartScan& param, bool isPlainArchiveScan, const WCHAR* path,
@@ -138,6 +142,10 @@ void ScanManager::CheckSKYQQueryResult(ParamStartScan& param, bool isPlainArchiv
             ReportScanProgress(*param.control, event);
             break;
         case CloudVerdict::NeedsRescan:
+            if (g_pScanManager == nullptr) {
+                LOG_ERROR << "ScanManager::CheckSKYQQueryResult(): no scan manager, the file is not retried: " << path;
+                break;
+            }
             g_pScanManager->m_rescans.QueueRescan(param, path, event, result);
             break;
         case CloudVerdict::Unknown:

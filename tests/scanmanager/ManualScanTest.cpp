@@ -4,9 +4,11 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/ScanManager.h"
+#include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/settings/ScanOption.h"
 #include "standin/windows/Faults.h"
 #include "support/ModuleFixture.h"
@@ -66,6 +68,21 @@ TEST_F(ManualScans, RunsFromAStartReportToAFinalReportOfTenThousand) {
     EXPECT_EQ(Call(0x12177, &tooLate), Status{0xE0FF000F});
     EXPECT_EQ(Call(0x12177, &nameless), Status{0xE018000A});
     EXPECT_EQ(ResumeScan(), Status{0xE018000A});
+}
+
+TEST_F(ManualScans, AnOutsideCountForAScanWithoutAProgressRecordChangesNothing) {
+    ScriptHandler(ScanType::Boot, [this](ParamStartScan& param) {
+        const std::shared_ptr<ManualScanProgress> kept = std::exchange(param.control->progress, nullptr);
+        const ProgressIncrement found{TRACKING_ID.data(), 3};
+        EXPECT_EQ(Call(0x12177, &found), Status{0x20FF0000});
+        EXPECT_TRUE(Log().Contains("pManualScanProgress is NULL. pszTrackingId=" + std::string(TRACKING_ID), 5));
+        param.control->progress = kept;
+        return OXEL_SUCCESS;
+    });
+    StartModule();
+
+    EXPECT_EQ(Scan(ScanTask::Manual(ScanType::Boot)), Status{0x20FF0000});
+    EXPECT_EQ(ProgressReports().back().addedCount, 0u);
 }
 
 TEST_F(ManualScans, LendsTheHandlerItsContextsOptionAndABuffer) {

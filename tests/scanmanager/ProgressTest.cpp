@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/abi/services/ReportSink.h"
+#include "scanmanager/ScanManager.h"
 #include "scanmanager/progress/ProgressPlan.h"
 #include "scanmanager/progress/ThreadProgressReport.h"
 #include "support/ModuleFixture.h"
@@ -78,6 +79,23 @@ TEST_F(Progress, ThePlanSharesTheWholeOutByWeight) {
     ScanTask weightless = ScanTask::Manual(ScanType::AmsiBuffer);
     EXPECT_THAT(Plan(weightless), ElementsAre(0));
     EXPECT_EQ(Record({}).countStep, 1u);
+}
+
+TEST_F(Progress, ANoticeWhileNobodyCanSendItIsCountedButNotPromised) {
+    ScanControl control;
+    control.progress = std::make_shared<ManualScanProgress>();
+    SetFieldText(m_task.trackingId, TRACKING_ID);
+    const ScanProgressEvent notice{.uProgressIncrement = 1,
+                                   .uProgressUpperBound = 100,
+                                   .task = &m_task,
+                                   .uiScanState = ScanState::File,
+                                   .countedFlag = 1};
+
+    EXPECT_FALSE(ScanManager::ReportScanProgress(control, notice)) << "Before the module is loaded.";
+    LoadModule();
+    EXPECT_FALSE(ScanManager::ReportScanProgress(control, notice)) << "Before it is started.";
+
+    EXPECT_EQ(control.progress->CountedFiles(), 2u);
 }
 
 TEST_F(Progress, NeverPassesItsBound) {

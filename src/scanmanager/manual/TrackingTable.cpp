@@ -177,6 +177,10 @@ Status TrackingTable::AddManualScanProgress(const char* trackingId, std::uint32_
     // A scan holds its progress lock while it waits for a slow report sink; a stop must not queue up behind that.
     const std::shared_ptr<ManualScanProgress> progress = entry->control->progress;
     lock.unlock();
+    if (!progress) {
+        LOG_ERROR << "pManualScanProgress is NULL. pszTrackingId=" << trackingId;
+        return OXEL_SUCCESS;
+    }
     progress->AddDetections(detections);
     return OXEL_SUCCESS;
 }
