@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -65,11 +68,18 @@ std::string Mapping(const std::string& diskId, const std::string& index, const s
 class RescueDiskTest : public ModuleFixture {
 protected:
     RescueDiskTest() {
+        umask(S_IWGRP | S_IWOTH);  // so that only the owner may write what is made here
         Organizer()->Register(ID_INTERFACE_ENUM, m_enumeration);
         MakeFile(TEXT("C:\\QVRescueDisk\\QVWindowsPartitionMapping.xml"), Mapping("1A", "2", "C:"));
         MakeFile(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"), Mapping("1a", "02", "/mnt/sda2"));
         MakeFile(TEXT("C:\\bak\\a.bak"), "quarantined");
         ListFolder(TEXT("C:\\QVRescueDisk\\Session"));
+    }
+
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "Only root's files are the system's here, and the rescue disk is imported from no other.";
+        }
     }
 
     void ListFolder(const WString& path) {
@@ -210,6 +220,54 @@ TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: Users\\x\\unmapped.exe", 3));
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: /media/elsewhere.exe", 3));
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: bak/a.bak", 3));
+}
+
+TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImported) {
+    using std::filesystem::perm_options;
+    using std::filesystem::perms;
+    AddSession(TEXT("2023-1"), Report({{.file = "open.exe"}}));
+    AddSession(TEXT("2023-2"), Report({{.file = "foreign.exe"}}));
+    AddSession(TEXT("2023-3"), Report({{.file = "kept.exe"}}));
+    AddSession(TEXT("2023-4"), Report({{.file = "shared.exe"}}));
+    std::filesystem::permissions(HostPathOf(SESSIONS + TEXT("2023-1")), perms::others_write, perm_options::add);
+    ASSERT_EQ(chown(HostPathOf(SESSIONS + TEXT("2023-2\\quarantine_report.xml")).c_str(), 1000, 1000), 0);
+    std::filesystem::permissions(HostPathOf(SESSIONS + TEXT("2023-4\\quarantine_report.xml")), perms::group_write,
+                                 perm_options::add);
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+
+    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\kept.exe")));
+    EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-3"));
+    EXPECT_TRUE(
+        Log().Contains("Writable by others than SYSTEM and the Administrators: C:\\QVRescueDisk\\Session\\2023-1", 5));
+    EXPECT_TRUE(
+        Log().Contains("Owned by another than SYSTEM or the Administrators: "
+                       "C:\\QVRescueDisk\\Session\\2023-2\\quarantine_report.xml",
+                       5));
+    EXPECT_TRUE(
+        Log().Contains("The rescue disk session is not the administrators' alone, and is not imported: 2023-4", 5));
+}
+
+TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
+    using std::filesystem::perm_options;
+    using std::filesystem::perms;
+    const std::filesystem::path folder = HostPathOf(TEXT("C:\\QVRescueDisk"));
+    const std::filesystem::path linuxMap = HostPathOf(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"));
+    AddSession(TEXT("2023-1"), Report({{}}));
+    StartModule();
+
+    std::filesystem::permissions(folder, perms::others_write, perm_options::add);
+    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});
+    EXPECT_TRUE(Log().Contains("The rescue disk folder is not the administrators' alone. Nothing is imported.", 5));
+    std::filesystem::permissions(folder, perms::others_write, perm_options::remove);
+    ASSERT_EQ(chown(linuxMap.c_str(), 1000, 1000), 0);
+    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF0012});
+    EXPECT_THAT(ImportedPaths(), IsEmpty());
+
+    ASSERT_EQ(chown(linuxMap.c_str(), 0, 0), 0);
+    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0x20FF0000});
+    EXPECT_EQ(m_imported.Size(), 1U);
 }
 
 TEST_F(RescueDiskTest, WithoutAPartitionMapNoSessionIsRead) {

@@ -12,6 +12,7 @@
 #include "platform/abi/services/ConfigKeys.h"
 #include "platform/config/ConfigHelper.h"
 #include "platform/enumeration/Enumeration.h"
+#include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/QuarantineReport.h"
 #include "scanmanager/rescuedisk/RescueDiskReporting.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
@@ -72,9 +73,15 @@ Status RescueDiskLog::ParseRescueDiskLog(PluginInterfaceOrganizer* organizer) {
         LOG_TRACE << "QVRescueDisk path does not exist!";
         return OXEL_SUCCESS;
     }
+    // Any user may make the folder on a system drive, and what it names would be quarantined and acted on.
+    if (!IsAdministratorsOnly(m_folder)) {
+        LOG_ERROR << "The rescue disk folder is not the administrators' alone. Nothing is imported.";
+        return OXEL_ERR_ACCESS_FAILED;
+    }
 
     for (const auto kind : {PartitionMappingKind::Windows, PartitionMappingKind::Linux}) {
-        if (!m_partitions.ParsePartitionMapping(m_folder, kind)) {
+        if (!IsAdministratorsOnly(m_folder + PartitionMaps::FileName(kind)) ||
+            !m_partitions.ParsePartitionMapping(m_folder, kind)) {
             LOG_ERROR << "Fail to parse rescue disk " << (kind == PartitionMappingKind::Windows ? "windows" : "linux")
                       << " partition mapping file: " << PartitionMaps::FileName(kind);
             return OXEL_ERR_FILE_UNREADABLE;
@@ -126,10 +133,15 @@ Status RescueDiskLog::EnumLogFolderCB(EnumRecordType type, const void* record) {
 
 void RescueDiskLog::ImportSession(PluginInterfaceOrganizer* organizer, const WString& sessionFolder,
                                   const WString& session) const {
+    // Kept as the last session, the name of one that is refused would hide the sessions after it.
+    const WString reportPath = sessionFolder + session + TEXT("\\quarantine_report.xml");
+    if (!IsAdministratorsOnly(sessionFolder + session) || !IsAdministratorsOnly(reportPath)) {
+        LOG_ERROR << "The rescue disk session is not the administrators' alone, and is not imported: " << session;
+        return;
+    }
     // First, so that a report that cannot be read is not tried again at every start.
     SubmitLastSession(organizer, session);
 
-    const WString reportPath = sessionFolder + session + TEXT("\\quarantine_report.xml");
     const auto report = [organizer](RescueDiskEntry& entry) { std::ignore = ReportEntry(organizer, entry); };
     if (!ParseDetectionReport(reportPath, SessionTime(session), m_partitions, report)) {
         LOG_WARNING << "Fail to parse rescue disk detection report: " << reportPath;

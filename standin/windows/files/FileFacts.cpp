@@ -79,6 +79,8 @@ int ReadFacts(int folder, const char* name, FileFacts& facts) {
     }
     facts.id = {makedev(status.stx_dev_major, status.stx_dev_minor), status.stx_ino};
     facts.mode = status.stx_mode;
+    facts.owner = status.stx_uid;
+    facts.group = status.stx_gid;
     facts.links = status.stx_nlink;
     facts.size = S_ISREG(status.stx_mode) ? status.stx_size : 0;
     facts.creation = FileTimeOf((status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : status.stx_mtime);

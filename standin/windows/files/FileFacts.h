@@ -19,6 +19,8 @@ struct FileId {
 struct FileFacts {
     FileId id;
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
     DWORD links = 0;
     DWORD attributes = 0;
     std::uint64_t size = 0;

@@ -8,6 +8,8 @@ inline constexpr DWORD GENERIC_EXECUTE = 0x20000000;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000;
 inline constexpr DWORD GENERIC_READ = 0x80000000;
 inline constexpr DWORD DELETE = 0x10000;
+inline constexpr DWORD WRITE_DAC = 0x40000;
+inline constexpr DWORD WRITE_OWNER = 0x80000;
 inline constexpr DWORD SYNCHRONIZE = 0x100000;
 
 inline constexpr DWORD FILE_READ_DATA = 0x1;

@@ -53,6 +53,11 @@ std::string oxel::standin::SidText(PSID sid) {
     return text;
 }
 
+std::vector<BYTE> oxel::standin::SidBytes(PSID sid) {
+    const auto* const bytes = static_cast<const BYTE*>(sid);
+    return {bytes, bytes + HEADER_SIZE + HeaderOf(sid).SubAuthorityCount * sizeof(DWORD)};
+}
+
 BOOL AllocateAndInitializeSid(SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD sub0, DWORD sub1, DWORD sub2,
                               DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid) {
     if (FaultInjected(__func__)) {
@@ -69,6 +74,14 @@ BOOL AllocateAndInitializeSid(SID_IDENTIFIER_AUTHORITY* authority, BYTE count, D
 
 void* FreeSid(PSID sid) {
     return LocalFree(sid);
+}
+
+BOOL IsWellKnownSid(PSID sid, WELL_KNOWN_SID_TYPE type) {
+    const std::vector<BYTE> known =
+        type == WinLocalSystemSid
+            ? MakeSid(SECURITY_NT_AUTHORITY, std::array{SECURITY_LOCAL_SYSTEM_RID})
+            : MakeSid(SECURITY_NT_AUTHORITY, std::array{SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS});
+    return sid != nullptr && SidBytes(sid) == known;
 }
 
 BOOL ConvertSidToStringSidW(PSID sid, WCHAR** text) {

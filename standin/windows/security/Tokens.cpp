@@ -22,6 +22,7 @@ namespace {
 
 constexpr SID_IDENTIFIER_AUTHORITY UNIX_AUTHORITY{{0, 0, 0, 0, 0, 22}};
 constexpr DWORD UNIX_USERS_RID = 1;
+constexpr DWORD UNIX_GROUPS_RID = 2;
 
 struct Privilege {
     WStringView name;
@@ -73,12 +74,16 @@ std::optional<uid_t> EffectiveUserOf(pid_t process) {
     return std::nullopt;
 }
 
-std::vector<BYTE> SidOfUser(uid_t user) {
+}  // namespace
+
+std::vector<BYTE> oxel::standin::SidOfUser(uid_t user) {
     return user == 0 ? MakeSid(SECURITY_NT_AUTHORITY, std::array{SECURITY_LOCAL_SYSTEM_RID})
                      : MakeSid(UNIX_AUTHORITY, std::array{UNIX_USERS_RID, DWORD{user}});
 }
 
-}  // namespace
+std::vector<BYTE> oxel::standin::SidOfGroup(gid_t group) {
+    return MakeSid(UNIX_AUTHORITY, std::array{UNIX_GROUPS_RID, DWORD{group}});
+}
 
 bool oxel::standin::IsPrivilegeEnabled(const WCHAR* name) {
     const Privilege* privilege = FindPrivilege(name);
