@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/WString.h"
 
@@ -15,5 +16,11 @@ std::optional<std::filesystem::path> ToHostPath(WStringView windowsPath);
 
 /// The path on the drive whose root is nearest to it; nothing when no drive holds it. It need not exist.
 std::optional<WString> ToWindowsPath(const std::filesystem::path& hostPath);
+
+/// A host path as text: in UTF-8 on Windows, and byte for byte as it is on Linux.
+inline std::string NarrowText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 }  // namespace oxel::portable

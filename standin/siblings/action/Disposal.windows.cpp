@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "standin/portable/Text.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::standin {
 namespace {
@@ -194,8 +194,7 @@ std::error_code QuarantineFile(const fs::path& file, std::string_view detection,
     // The note comes first: a file in quarantine is never without one. The path is last, as it may hold any text.
     fs::path noteName = to;
     noteName += L".note";
-    const std::string note =
-        "detection: " + std::string(detection) + "\npath: " + portable::ToUtf8(file.native()) + "\n";
+    const std::string note = "detection: " + std::string(detection) + "\npath: " + portable::NarrowText(file) + "\n";
     CreateDurably(noteName, [&](HANDLE noteFile) { WriteAll(noteFile, note); });
     try {
         Move(from, file, to, VolumeOf(target.Get()));

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <atomic>
-#include <csignal>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <span>
 
 #include "standin/siblings/engine/Fault.h"
@@ -25,7 +25,7 @@ struct OfferedBuffer {
 class FileContent {
 public:
     /// Does not follow a link at the end of the path. A size limit of 0 is none.
-    FileContent(const char* path, OfferedBuffer buffer, std::uint64_t sizeLimit);
+    FileContent(const std::filesystem::path& path, OfferedBuffer buffer, std::uint64_t sizeLimit);
     ~FileContent();
     FileContent(const FileContent&) = delete;
     FileContent& operator=(const FileContent&) = delete;
@@ -37,9 +37,7 @@ public:
     [[nodiscard]] Fault GetFault() const { return m_truncated ? Fault::CannotRead : m_fault; }
 
 private:
-    Fault Load(int file, OfferedBuffer buffer, std::uint64_t sizeLimit);
-    Fault Map(int file);
-    static void OnBusError(int number, siginfo_t* info, void* context);
+    struct Loader;  ///< Reads or maps the file: one for each system.
 
     ByteView m_bytes;
     FileIdentity m_identity;

@@ -2,20 +2,23 @@
 // may have been moved there.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace oxel::standin {
 
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
+
+/// Of what the path itself names, be it a link. Nothing when there is no such file.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 /// Called from any thread.
 class InfectedFiles {
@@ -29,9 +32,11 @@ public:
     [[nodiscard]] bool WasReplaced(const std::filesystem::path& path) const {
         const std::lock_guard lock(m_mutex);
         const auto noted = m_files.find(path);
-        struct stat facts {};
-        return noted != m_files.end() && lstat(path.c_str(), &facts) == 0 &&
-               noted->second != FileIdentity{facts.st_dev, facts.st_ino};
+        if (noted == m_files.end()) {
+            return false;
+        }
+        const std::optional<FileIdentity> now = IdentityOf(path);
+        return now && *now != noted->second;
     }
 
 private:

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "platform/FixedText.h"
+#include "standin/portable/Paths.h"
 #include "standin/portable/Text.h"
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/engine/ProcessMemory.h"
-#include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
 namespace {
@@ -124,7 +124,7 @@ Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& 
         return result.status = OXEL_KORA_PARAM_ERR;
     }
     EngineScan scan(*ContextOf(request.context), request.callbackData, request.path);
-    const std::optional<HostPath> path = ParsePath(request.path);
+    const std::optional<std::filesystem::path> path = portable::ToHostPath(request.path);
     if (!path) {
         return result.status = scan.Conclude({.fault = Fault::CannotOpen});
     }
@@ -136,16 +136,16 @@ Status KoraEngine::ScanFile(const KoraScanFileRequest& request, KoraScanResult& 
     }
     Verdict verdict;
     {
-        const FileContent content(path->text.c_str(), buffer, request.maxScanSize);
+        const FileContent content(*path, buffer, request.maxScanSize);
         result.fileSize = content.Bytes().size();
         if (content.GetFault() == Fault::None) {
-            verdict = ContentScan(m_rules, scan).Run(content.Bytes(), path->text);
+            verdict = ContentScan(m_rules, scan).Run(content.Bytes(), portable::NarrowText(*path));
         }
         if (content.GetFault() != Fault::None) {
             verdict.fault = content.GetFault();
         }
         if (!verdict.rule.empty() || !scan.LatestDetection().empty()) {
-            m_infected.Note(path->text, content.Identity());
+            m_infected.Note(*path, content.Identity());
         }
     }
     return result.status = scan.Conclude(verdict);

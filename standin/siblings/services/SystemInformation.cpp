@@ -4,20 +4,20 @@
 #include <utility>
 
 #include "platform/abi/services/SystemInfo.h"
+#include "standin/portable/Paths.h"
 #include "standin/siblings/engine/FileContent.h"
 #include "standin/siblings/processes/ProcessTable.h"
 #include "standin/siblings/services/Digest.h"
-#include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
 namespace {
 
 Status HashFile(const WCHAR* path, Flags<SiFileField> fields, SiFileHash& hash) {
-    const std::optional<HostPath> file = ParsePath(ViewOrEmpty(path));
+    const std::optional<std::filesystem::path> file = portable::ToHostPath(ViewOrEmpty(path));
     if (!file) {
         return OXEL_INVALID_PARAM;
     }
-    const FileContent content(file->text.c_str(), {}, 0);
+    const FileContent content(*file, {}, 0);
     const ByteView bytes = content.Bytes();
     const auto digest = [&](SiFileField field, DigestKind kind, std::uint8_t* result) {
         return !fields.Has(field) || Digest(kind, bytes, result);

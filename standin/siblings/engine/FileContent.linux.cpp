@@ -1,6 +1,7 @@
 #include "standin/siblings/engine/FileContent.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,10 +48,16 @@ std::optional<std::size_t> ReadInto(std::span<std::uint8_t> space, int file, std
 
 }  // namespace
 
-FileContent::FileContent(const char* path, OfferedBuffer buffer, std::uint64_t sizeLimit) {
+struct FileContent::Loader {
+    static Fault Load(FileContent& content, int file, OfferedBuffer buffer, std::uint64_t sizeLimit);
+    static Fault Map(FileContent& content, int file);
+    static void OnBusError(int number, siginfo_t* info, void* context);
+};
+
+FileContent::FileContent(const std::filesystem::path& path, OfferedBuffer buffer, std::uint64_t sizeLimit) {
     // Without O_NONBLOCK a pipe put in the file's place would hold the scan for ever.
-    const Descriptor file(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    m_fault = file ? Load(file.Get(), buffer, sizeLimit) : Fault::CannotOpen;
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    m_fault = file ? Loader::Load(*this, file.Get(), buffer, sizeLimit) : Fault::CannotOpen;
 }
 
 FileContent::~FileContent() {
@@ -60,18 +67,18 @@ FileContent::~FileContent() {
     }
 }
 
-Fault FileContent::Load(int file, OfferedBuffer buffer, std::uint64_t sizeLimit) {
+Fault FileContent::Loader::Load(FileContent& content, int file, OfferedBuffer buffer, std::uint64_t sizeLimit) {
     struct stat facts {};
     if (fstat(file, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         return Fault::CannotOpen;
     }
-    m_identity = {facts.st_dev, facts.st_ino};
+    content.m_identity = {facts.st_dev, facts.st_ino};
     const auto size = static_cast<std::size_t>(facts.st_size);
     if (sizeLimit != 0 && size > sizeLimit) {
         return Fault::TooLarge;
     }
     if (facts.st_ctime < buffer.filledSince && size <= buffer.space.size()) {
-        m_bytes = buffer.space.first(size);
+        content.m_bytes = buffer.space.first(size);
         return Fault::None;
     }
     const std::span<std::uint8_t> space = buffer.space.empty() ? OwnBuffer() : buffer.space;
@@ -81,14 +88,14 @@ Fault FileContent::Load(int file, OfferedBuffer buffer, std::uint64_t sizeLimit)
             return Fault::CannotRead;
         }
         if (*count < space.size()) {
-            m_bytes = space.first(*count);
+            content.m_bytes = space.first(*count);
             return Fault::None;
         }
     }
-    return Map(file);
+    return Map(content, file);
 }
 
-Fault FileContent::Map(int file) {
+Fault FileContent::Loader::Map(FileContent& content, int file) {
     [[maybe_unused]] static const int guarded = [] {
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
@@ -102,15 +109,15 @@ Fault FileContent::Map(int file) {
     if (start == MAP_FAILED) {
         return Fault::CannotRead;
     }
-    m_bytes = {static_cast<const std::uint8_t*>(start), static_cast<std::size_t>(size)};
-    m_mapped = true;
-    t_mapped = this;
+    content.m_bytes = {static_cast<const std::uint8_t*>(start), static_cast<std::size_t>(size)};
+    content.m_mapped = true;
+    t_mapped = &content;
     return Fault::None;
 }
 
 // Reading a mapping past the new end of a truncated file raises SIGBUS. Zero pages take the mapping's place and the
 // read is repeated, so whichever library was reading runs to its end in good order.
-void FileContent::OnBusError(int /*number*/, siginfo_t* info, void* /*context*/) {
+void FileContent::Loader::OnBusError(int /*number*/, siginfo_t* info, void* /*context*/) {
     if (FileContent* content = t_mapped) {
         auto* start = const_cast<std::uint8_t*>(content->m_bytes.data());
         const std::size_t size = content->m_bytes.size();
