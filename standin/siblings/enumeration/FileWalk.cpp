@@ -1,21 +1,9 @@
 #include "standin/siblings/enumeration/FileWalk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <string>
-#include <system_error>
-
-#include "platform/ScopeExit.h"
-#include "standin/windows/FileNames.h"
-#include "standin/windows/files/HostPath.h"
 
 namespace oxel::standin {
 namespace {
@@ -41,78 +29,6 @@ void AppendNumber(WString& json, WStringView member, std::uint32_t number) {
 
 }  // namespace
 
-Status FileWalk::OfFile(WStringView path) {
-    const std::optional<HostPath> file = ParsePath(path);
-    struct stat facts {};
-    if (!file || lstat(file->text.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
-        return OXEL_ERR_NOT_FOUND;
-    }
-    const std::size_t separator = path.rfind(TEXT('\\'));
-    m_folder = path.substr(0, separator);
-    return SendFile(path.substr(separator + 1), facts);
-}
-
-Status FileWalk::OfFolder(WStringView path, bool recurse) {
-    const std::optional<HostPath> folder = ParsePath(path);
-    if (!folder) {
-        return OXEL_ERR_NOT_FOUND;
-    }
-    m_recurse = recurse;
-    m_folder = path.substr(0, path.find_last_not_of(TEXT('\\')) + 1);
-    return WalkFolder(AT_FDCWD, folder->text.c_str());
-}
-
-Status FileWalk::WalkFolder(int parent, const char* name) {
-    if (const Status answer = SendFolder(); answer != OXEL_SUCCESS) {
-        return answer == OXEL_ENUM_SKIP_FOLDER ? OXEL_SUCCESS : answer;
-    }
-    // Nothing below could be opened by its path. This also bounds the recursion.
-    if (m_folder.size() >= PATH_MAX) {
-        return Skip(m_folder, ENAMETOOLONG);
-    }
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        return Skip(m_folder, errno);
-    }
-    DIR* listing = fdopendir(folder);
-    const ScopeExit closeFolder([&] { listing != nullptr ? closedir(listing) : close(folder); });
-    if (listing == nullptr) {
-        return Skip(m_folder, errno);
-    }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = readdir(listing);
-        if (entry == nullptr) {
-            return errno == 0 ? OXEL_SUCCESS : Skip(m_folder, errno);
-        }
-        if (VisitEntry(folder, entry->d_name) == OXEL_ENUM_STOP) {
-            return OXEL_ENUM_STOP;
-        }
-    }
-}
-
-Status FileWalk::VisitEntry(int folder, const char* name) {
-    if (name == std::string_view(".") || name == std::string_view("..")) {
-        return OXEL_SUCCESS;
-    }
-    m_name.clear();
-    AppendWindowsName(m_name, name);
-    struct stat facts {};
-    if (fstatat(folder, name, &facts, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int error = errno;
-        return error == ENOENT ? OXEL_SUCCESS : Skip(m_folder + TEXT('\\') + m_name, error);
-    }
-    if (S_ISREG(facts.st_mode)) {
-        return SendFile(m_name, facts);
-    }
-    if (!S_ISDIR(facts.st_mode) || !m_recurse) {
-        return OXEL_SUCCESS;
-    }
-    const ScopeExit leave([this, length = m_folder.size()] { m_folder.resize(length); });
-    m_folder.append(TEXT("\\")).append(m_name);
-    return WalkFolder(folder, name);
-}
-
 Status FileWalk::SendFolder() {
     m_json = TEXT(R"({"Type":"folder")");
     AppendText(m_json, TEXT("FilePath"), m_folder);
@@ -120,8 +36,7 @@ Status FileWalk::SendFolder() {
     return Send();
 }
 
-Status FileWalk::SendFile(WStringView name, const struct stat& facts) {
-    const auto size = static_cast<std::uint64_t>(facts.st_size);
+Status FileWalk::SendFile(WStringView name, std::uint64_t size) {
     if (m_folderMemberOf != m_folder) {  // the files of a folder come one after another
         m_folderMemberOf = m_folder;
         m_folderMember.clear();
@@ -143,8 +58,8 @@ Status FileWalk::Send() {
     return answer == OXEL_ENUM_STOP || answer == OXEL_ENUM_SKIP_FOLDER ? answer : OXEL_SUCCESS;
 }
 
-Status FileWalk::Skip(WStringView path, int error) {
-    const std::string reason = "not scanned: " + std::generic_category().message(error);
+Status FileWalk::Skip(WStringView path, std::error_code error) {
+    const std::string reason = "not scanned: " + error.message();
     m_listener.OnFailure({.location = path, .status = OXEL_ERR_ACCESS_FAILED, .reason = reason});
     return OXEL_SUCCESS;
 }

@@ -2,9 +2,9 @@
 // they have no content of their own, and are left out.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "platform/abi/services/Enumeration.h"
 #include "standin/siblings/ScanListener.h"
@@ -20,12 +20,12 @@ public:
     Status OfFolder(WStringView path, bool recurse);
 
 private:
-    Status WalkFolder(int parent, const char* name);
-    Status VisitEntry(int folder, const char* name);
+    struct Walker;  ///< Lists the folders: one for each system.
+
     Status SendFolder();
-    Status SendFile(WStringView name, const struct stat& facts);
+    Status SendFile(WStringView name, std::uint64_t size);
     Status Send();
-    Status Skip(WStringView path, int error);
+    Status Skip(WStringView path, std::error_code error);
 
     const EnumCallbackSlot& m_slot;
     ScanListener& m_listener;
