@@ -3,19 +3,44 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 
 namespace oxel::test {
 namespace {
 
+constexpr uid_t ROOT = 0;
 constexpr uid_t NOBODY = 65534;
 constexpr uid_t UNCHANGED = static_cast<uid_t>(-1);
+
+/// The host spares the threads of its own root from the limit, but not those of a root that a namespace maps to
+/// another account: there every thread of the process would be refused.
+bool IsHostsRoot() {
+    if (geteuid() != ROOT || getuid() != ROOT) {
+        return false;
+    }
+    std::ifstream map("/proc/self/uid_map");
+    for (std::uint64_t inside = 0, outside = 0, count = 0; map >> inside >> outside >> count;) {
+        if (inside == ROOT) {
+            return outside == ROOT;
+        }
+    }
+    return false;
+}
+
+[[noreturn]] void Abandon(const char* what) {
+    std::fprintf(stderr, "ThreadRefusal: %s; the process cannot go on as it was.\n", what);
+    std::abort();
+}
 
 }  // namespace
 
 // The system calls are made directly: the C library would change the ids and capabilities of every thread.
-ThreadRefusal::ThreadRefusal() {
-    if (geteuid() != 0 || getuid() != 0 || syscall(SYS_capget, &m_capabilities.header, m_capabilities.data) != 0 ||
+ThreadRefusal::ThreadRefusal() : m_thread(static_cast<pid_t>(syscall(SYS_gettid))) {
+    if (!IsHostsRoot() || syscall(SYS_capget, &m_capabilities.header, m_capabilities.data) != 0 ||
         getrlimit(RLIMIT_NPROC, &m_processLimit) != 0) {
         return;
     }
@@ -28,23 +53,40 @@ ThreadRefusal::ThreadRefusal() {
     if (setrlimit(RLIMIT_NPROC, &noRoom) != 0) {
         return;
     }
+    m_changed = Change::ProcessLimit;
     if (syscall(SYS_setresuid, NOBODY, UNCHANGED, UNCHANGED) != 0) {
-        setrlimit(RLIMIT_NPROC, &m_processLimit);
+        Restore();
         return;
     }
-    m_active = syscall(SYS_capset, &limited.header, limited.data) == 0;
-    if (!m_active) {
-        syscall(SYS_setresuid, 0, UNCHANGED, UNCHANGED);
-        setrlimit(RLIMIT_NPROC, &m_processLimit);
+    m_changed = Change::User;
+    if (syscall(SYS_capset, &limited.header, limited.data) != 0) {
+        Restore();
+        return;
     }
+    m_changed = Change::Capabilities;
 }
 
 ThreadRefusal::~ThreadRefusal() {
-    if (m_active) {
-        syscall(SYS_capset, &m_capabilities.header, m_capabilities.data);
-        syscall(SYS_setresuid, 0, UNCHANGED, UNCHANGED);
-        setrlimit(RLIMIT_NPROC, &m_processLimit);
+    Restore();
+}
+
+void ThreadRefusal::Restore() {
+    if (m_changed == Change::Nothing) {
+        return;
     }
+    if (syscall(SYS_gettid) != m_thread) {
+        Abandon("ended on another thread than the one it changed");
+    }
+    if (m_changed == Change::Capabilities && syscall(SYS_capset, &m_capabilities.header, m_capabilities.data) != 0) {
+        Abandon("the thread's capabilities could not be given back");
+    }
+    if (m_changed >= Change::User && syscall(SYS_setresuid, ROOT, UNCHANGED, UNCHANGED) != 0) {
+        Abandon("the thread's user could not be given back");
+    }
+    if (setrlimit(RLIMIT_NPROC, &m_processLimit) != 0) {
+        Abandon("the process's limit could not be given back");
+    }
+    m_changed = Change::Nothing;
 }
 
 }  // namespace oxel::test
