@@ -208,6 +208,23 @@ TEST_F(AsyncRealtime, FileThatWasNotScannedIsNoSuccess) {
     RunWaitingJob();
 }
 
+TEST_F(AsyncRealtime, AJobWhoseScanFailsIsLoggedUnlessTheScanEndedQuietly) {
+    Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_THREAD_NUMBER, 1u);
+    ActionManager().Decide(ActionCode::Clean);
+    StartModule();
+    EXPECT_EQ(Access(), OXEL_SUCCESS);
+    EXPECT_EQ(Access(TEXT("C:\\data\\marked too.exe")), OXEL_SUCCESS);
+
+    // Each job scans its file again after the clean, by when the engine no longer answers.
+    Engine().Mark("marked", {.callFailure = Status{0xA0180001}});
+    Engine().Mark("marked too", {.callFailure = Status{0xE0FF0001}});
+    RunWaitingJob();
+    RunWaitingJob();
+
+    EXPECT_EQ(Log().Count("[AsyncRealtime] Fail to call extEngineKORA CallFunc()", 5), 1u);
+    EXPECT_TRUE(Log().Contains("File path: \\\\?\\C:\\data\\marked too.exe, Error code: 0xe0ff0001", 5));
+}
+
 TEST_F(AsyncRealtime, CleanFileWhoseCloudQueryFailedIsQueuedForARescan) {
     Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
     Engine().Mark("unsure", {.skyq = {.useTaskManager = 1, .mode = SkyqRescanMode::TaskManager}});
