@@ -72,6 +72,9 @@ TEST_F(ManualFileScan, ItemSaysHowFarTheWalkGoes) {
                                        TEXT("b.exe"), TEXT("sub\\c.exe"),  // the pattern
                                        TEXT("sub\\c.exe")));               // a pattern without an end is ignored
     EXPECT_FALSE(task.Item(2).flags.Has(ScanItemFlag::NetworkDrive));
+    EXPECT_EQ(Log().Count("wcsnlen(wszWildCard, 0x104) return 0 which should stay in range(0, 0x104)", 3), 3u)
+        << "once for each file of the items without a pattern";
+    EXPECT_EQ(Log().Count("wcsnlen(wszWildCard, 0x104) return 0x104 which should stay in range(0, 0x104)", 3), 1u);
 }
 
 TEST_F(ManualFileScan, ExclusionsHoldForTheWalkAndForWholeItems) {

@@ -46,11 +46,12 @@ bool IsFolderExcluded(const ScanOption& option, const WString& folder, MetricsTi
 }
 
 bool MissesWildcard(const ScanData& item, const WCHAR* name, MetricsTimer& timer) {
-    if (item.type != ScanType::File || item.file.wszWildCard[0] == 0) {
+    if (item.type != ScanType::File) {
         return false;
     }
+    // A pattern that is empty, or that fills its field without an end, is ignored; the log says so for each file.
     const WStringView pattern = FieldText(item.file.wszWildCard);
-    if (const std::size_t capacity = std::size(item.file.wszWildCard); pattern.size() == capacity) {
+    if (const std::size_t capacity = std::size(item.file.wszWildCard); pattern.empty() || pattern.size() == capacity) {
         LOG_WARNING << "wcsnlen(wszWildCard, " << capacity << ") return " << pattern.size()
                     << " which should stay in range(0, " << capacity << ")";
         return false;
