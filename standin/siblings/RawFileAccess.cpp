@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "standin/windows/Files.h"
+#include "standin/siblings/FileDriver.h"
 
 namespace oxel::standin {
 namespace {
@@ -36,6 +36,13 @@ Information* As(void* record, std::uint32_t size, std::uint32_t informationClass
     return matches ? static_cast<Information*>(record) : nullptr;
 }
 
+/// LARGE_INTEGER is a union whose first member is the two halves, so a braced value would fill the low one alone.
+LARGE_INTEGER Distance(std::int64_t bytes) {
+    LARGE_INTEGER distance{};
+    distance.QuadPart = bytes;
+    return distance;
+}
+
 BOOL RefuseRequest() {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -44,7 +51,7 @@ BOOL RefuseRequest() {
 BOOL QueryInformation(HANDLE file, void* record, std::uint32_t size, std::uint32_t informationClass) {
     if (auto* current = As<LfaPositionInformation>(record, size, informationClass)) {
         LARGE_INTEGER position{};
-        const BOOL known = SetFilePointerEx(file, {0}, &position, FILE_CURRENT);
+        const BOOL known = SetFilePointerEx(file, Distance(0), &position, FILE_CURRENT);
         current->position = position.QuadPart;
         return known;
     }
@@ -68,15 +75,15 @@ BOOL QueryInformation(HANDLE file, void* record, std::uint32_t size, std::uint32
 
 BOOL SetInformation(HANDLE file, void* record, std::uint32_t size, std::uint32_t informationClass) {
     if (const auto* wanted = As<LfaPositionInformation>(record, size, informationClass)) {
-        return SetFilePointerEx(file, {wanted->position}, nullptr, FILE_BEGIN);
+        return SetFilePointerEx(file, Distance(wanted->position), nullptr, FILE_BEGIN);
     }
     if (const auto* basic = As<LfaBasicInformation>(record, size, informationClass)) {
         return basic->attributes == 0 || SetAttributesByHandle(file, basic->attributes);
     }
     if (const auto* end = As<LfaEndOfFileInformation>(record, size, informationClass)) {
         LARGE_INTEGER position{};
-        const bool done = SetFilePointerEx(file, {0}, &position, FILE_CURRENT) &&
-                          SetFilePointerEx(file, {end->endOfFile}, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+        const bool done = SetFilePointerEx(file, Distance(0), &position, FILE_CURRENT) &&
+                          SetFilePointerEx(file, Distance(end->endOfFile), nullptr, FILE_BEGIN) && SetEndOfFile(file);
         return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && done;
     }
     return RefuseRequest();

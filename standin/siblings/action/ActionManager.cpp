@@ -1,7 +1,8 @@
 #include "standin/siblings/action/ActionManager.h"
 
-#include <cerrno>
 #include <span>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/FixedText.h"
@@ -38,6 +39,19 @@ std::vector<Finding> FindingsOf(const KoraScanParameter& record) {
     findings.push_back({.name = WString(FieldText(record.threat.wszName))});
     std::erase_if(findings, [](const Finding& finding) { return finding.name.empty(); });
     return findings;
+}
+
+/// The path leads to another file than the one that was scanned, which no system has an error number for.
+std::error_code FileReplaced() {
+    class Category final : public std::error_category {
+    public:
+        [[nodiscard]] const char* name() const noexcept override { return "action"; }
+        [[nodiscard]] std::string message(int /*value*/) const override {
+            return "it is no longer the file that was scanned";
+        }
+    };
+    static const Category category;
+    return {1, category};
 }
 
 }  // namespace
@@ -82,7 +96,7 @@ void ActionManager::DoAction(KoraScanParameter& record) const {
     }
     if (error) {
         const char* what = action == ActionCode::Delete ? "not deleted: " : "not quarantined: ";
-        const std::string why = error.value() == ESTALE ? "it is no longer the file that was scanned" : error.message();
+        const std::string why = error.message();
         m_listener.OnFailure({.location = location,
                               .status = OXEL_ERR_MODIFY_FAILED,
                               .reason = inProcess ? "the process could not be ended" : what + why});
@@ -119,7 +133,7 @@ std::error_code ActionManager::Dispose(const KoraScanParameter& record, WStringV
         return std::make_error_code(std::errc::operation_not_supported);
     }
     if (m_infected.WasReplaced(*file)) {
-        return {ESTALE, std::generic_category()};
+        return FileReplaced();
     }
     return m_action == ActionCode::Delete ? DeleteInfectedFile(*file)
                                           : QuarantineFile(*file, portable::ToUtf8(detection), m_quarantineFolder);
