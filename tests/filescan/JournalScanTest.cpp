@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/abi/services/ConfigKeys.h"
+#include "scanmanager/journal/JournalControl.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
@@ -367,6 +369,19 @@ TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
     }
     standin::AdvanceClock(60min);
     EXPECT_TRUE(Log().WaitFor("Journal: the purge timer fired after its control was gone."));
+}
+
+/// Made before the journal control's own statics, and so destroyed after them, as a host's global would be.
+std::optional<JournalControl> g_outlivingControl;
+
+TEST(JournalControlLifetime, OneThatOutlivesTheModulesStaticsEndsCleanlyAtTheExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // A fresh process, in which no control has been made yet.
+    EXPECT_EXIT(
+        {
+            g_outlivingControl.emplace();
+            std::exit(0);  // NOLINT(concurrency-mt-unsafe): the exit is what is tested
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(JournalScan, AnAbsoluteTimeOutRunsFromTheFirstScanButSparesOneThatIsRunning) {

@@ -68,9 +68,16 @@ private:
     std::uintptr_t m_lastId = 0;
 };
 
+/// Never destroyed: a control in an object that outlives this file's statics, such as a host's global, leaves this
+/// list as the process exits, and a timer that outlived its control may still look here.
 LiveControls& Live() {
-    static LiveControls live;
-    return live;
+    union Storage {
+        Storage() : live() {}
+        ~Storage() {}  // NOLINT(modernize-use-equals-default): a defaulted one would be deleted
+        LiveControls live;
+    };
+    static Storage storage;
+    return storage.live;
 }
 
 }  // namespace
