@@ -36,8 +36,8 @@ protected:
 };
 
 TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
-    USN_JOURNAL_DATA_V0 first{};
-    USN_JOURNAL_DATA_V0 second{};
+    UsnJournalDataV0 first{};
+    UsnJournalDataV0 second{};
     ASSERT_TRUE(QueryUsnJournal(m_volume, first, nullptr));
     EXPECT_TRUE(DeleteUsnJournal('D', nullptr, nullptr, USN_DELETE_FLAG_DELETE));
     EXPECT_FALSE(DeleteUsnJournal('D', &m_error, nullptr, USN_DELETE_FLAG_DELETE));

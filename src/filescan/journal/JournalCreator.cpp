@@ -69,7 +69,7 @@ JournalState JournalCreator::CheckJournalId() const {
         LOG_ERROR << "Journal: Failed to create RscVolumeHandleMgt(Get volume handle)!";
         return JournalState::Unreadable;
     }
-    USN_JOURNAL_DATA_V0 current{};
+    UsnJournalDataV0 current{};
     if (DWORD error = ERROR_SUCCESS; !QueryUsnJournal(volume, current, &error)) {
         LOG_ERROR << "Journal: Failed to query change journal for " << WStringView(&m_driveLetter, 1)
                   << " GetLastError:" << error;
@@ -83,7 +83,7 @@ JournalState JournalCreator::CheckJournalId() const {
 }
 
 std::optional<USN> JournalCreator::QueryCurrentUsn() const {
-    USN_JOURNAL_DATA_V0 current{};
+    UsnJournalDataV0 current{};
     if (!QueryUsnJournal(m_volume, current, nullptr) || current.UsnJournalID != JournalId()) {
         LOG_ERROR << "Journal: Failed to query Change Journal!";
         return std::nullopt;

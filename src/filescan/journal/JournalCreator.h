@@ -53,7 +53,7 @@ private:
     const JournalPolicy m_policy;
     const VolumeHandle m_volume;
     JournalState m_state = JournalState::None;
-    USN_JOURNAL_DATA_V0 m_data{};
+    UsnJournalDataV0 m_data{};
     std::atomic<USN> m_startUsn = 0;
 };
 

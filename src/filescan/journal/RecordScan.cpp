@@ -95,7 +95,7 @@ bool RecordScan::EnumerateChanges() {
     }
     // Deliberately no full scan: on a busy volume the journal wraps all the time.
     if (error == ERROR_JOURNAL_ENTRY_DELETED) {
-        USN_JOURNAL_DATA_V0 current{};
+        UsnJournalDataV0 current{};
         if (!QueryUsnJournal(m_journal.Volume(), current, &error)) {
             LOG_ERROR << "Journal: failed to query journal for ERROR_JOURNAL_ENTRY_DELETED error recovery. LastError="
                       << error;

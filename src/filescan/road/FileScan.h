@@ -9,6 +9,7 @@
 #include "callbacks/OXEL_KoraProcessFileCallback.h"
 #include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
 #include "callbacks/record/DetectionRecord.h"
+#include "platform/SdkNames.h"
 #include "platform/abi/engines/KoraEngine.h"
 #include "scanmanager/progress/ManualScanProgress.h"
 #include "scanmanager/scan/ParamStartScan.h"

@@ -39,7 +39,7 @@ Status CobraDriveScan::Run() {
         LOG_ERROR << "RscVolumeHandleMgt allocation failed, last error = " << error;
         return OXEL_ERR_OPEN_FAILED;
     }
-    USN_JOURNAL_DATA_V0 journal{};
+    UsnJournalDataV0 journal{};
     if (!QueryUsnJournal(m_volume, journal, &error)) {
         LOG_ERROR << "QueryUsnJournal failed, last error = " << error;
         return OXEL_ERR_QUERY_FAILED;

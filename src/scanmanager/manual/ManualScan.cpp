@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/Log.h"
+#include "platform/SdkNames.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/progress/ProgressPlan.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"

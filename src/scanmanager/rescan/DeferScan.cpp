@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/PluginInterfaceClass.h"
+#include "platform/SdkNames.h"
 #include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/Path.h"

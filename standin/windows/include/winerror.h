@@ -41,10 +41,15 @@ inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 inline constexpr LONG ERROR_OPLOCK_NOT_GRANTED = 300;
 inline constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
+// The module defines these where an SDK lacks them, and so tests for them as the macros that the SDK's names are.
 inline constexpr LONG ERROR_APP_INIT_FAILURE = 575;
+#define ERROR_APP_INIT_FAILURE ERROR_APP_INIT_FAILURE
 inline constexpr LONG ERROR_OPLOCK_BREAK_IN_PROGRESS = 742;
+#define ERROR_OPLOCK_BREAK_IN_PROGRESS ERROR_OPLOCK_BREAK_IN_PROGRESS
 inline constexpr LONG ERROR_WAIT_FOR_OPLOCK = 765;
+#define ERROR_WAIT_FOR_OPLOCK ERROR_WAIT_FOR_OPLOCK
 inline constexpr LONG ERROR_CANNOT_BREAK_OPLOCK = 802;
+#define ERROR_CANNOT_BREAK_OPLOCK ERROR_CANNOT_BREAK_OPLOCK
 inline constexpr LONG ERROR_IO_PENDING = 997;
 inline constexpr LONG ERROR_NOACCESS = 998;
 inline constexpr LONG ERROR_NO_TOKEN = 1008;

@@ -1,6 +1,7 @@
 #include "utility/kitCommon/io/CLFAIoObject.h"
 
 #include "platform/Log.h"
+#include "platform/SdkNames.h"
 #include "utility/kitCommon/io/BackupReadIo.h"
 #include "utility/kitCommon/io/LfaLockIo.h"
 #include "utility/kitCommon/io/LfaOpen.h"

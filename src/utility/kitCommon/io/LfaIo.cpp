@@ -1,6 +1,7 @@
 #include "utility/kitCommon/io/LfaIo.h"
 
 #include "platform/Log.h"
+#include "platform/SdkNames.h"
 
 namespace oxel {
 

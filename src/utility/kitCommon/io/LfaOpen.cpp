@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "platform/Log.h"
+#include "platform/SdkNames.h"
 #include "utility/kitCommon/system/RegKey.h"
 
 namespace oxel {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/SdkNames.h"
 #include "platform/WString.h"
 #include "utility/kitCommon/system/SystemLibrary.h"
 

@@ -46,7 +46,7 @@ bool CreateUsnJournal(WCHAR driveLetter, DWORD* error) {
 
 bool DeleteUsnJournal(WCHAR driveLetter, DWORD* error, const std::uint64_t* journalId, DWORD deleteFlags) {
     const VolumeHandle volume = OpenVolumeHandle(driveLetter, error);
-    USN_JOURNAL_DATA_V0 journal{};
+    UsnJournalDataV0 journal{};
     if (!volume || (journalId == nullptr && !QueryUsnJournal(volume, journal, error))) {
         return false;
     }
@@ -54,14 +54,14 @@ bool DeleteUsnJournal(WCHAR driveLetter, DWORD* error, const std::uint64_t* jour
     return Control(volume.Get(), FSCTL_DELETE_USN_JOURNAL, &request, sizeof request, nullptr, 0, error);
 }
 
-bool QueryUsnJournal(HANDLE volume, USN_JOURNAL_DATA_V0& journal, DWORD* error) {
+bool QueryUsnJournal(HANDLE volume, UsnJournalDataV0& journal, DWORD* error) {
     return Control(volume, FSCTL_QUERY_USN_JOURNAL, nullptr, 0, &journal, sizeof journal, error);
 }
 
 bool EnumUsnData(HANDLE volume, USN startUsn, std::uint64_t journalId, const UsnRecordCallback& callback, DWORD& error,
                  DWORD reasonMask) {
     SetLastError(ERROR_SUCCESS);
-    READ_USN_JOURNAL_DATA_V0 request{.StartUsn = startUsn, .ReasonMask = reasonMask, .UsnJournalID = journalId};
+    ReadUsnJournalDataV0 request{.StartUsn = startUsn, .ReasonMask = reasonMask, .UsnJournalID = journalId};
     std::vector<USN> reply(REPLY_SIZE / sizeof(USN));
     for (bool more = true; more;) {
         DWORD size = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/SdkNames.h"
 #include "utility/kitCommon/volume/Volume.h"
 
 namespace oxel {
@@ -19,7 +20,7 @@ bool CreateUsnJournal(WCHAR driveLetter, DWORD* error);
 /// Without an id, the volume is asked for its journal's.
 bool DeleteUsnJournal(WCHAR driveLetter, DWORD* error, const std::uint64_t* journalId, DWORD deleteFlags);
 
-bool QueryUsnJournal(HANDLE volume, USN_JOURNAL_DATA_V0& journal, DWORD* error);
+bool QueryUsnJournal(HANDLE volume, UsnJournalDataV0& journal, DWORD* error);
 
 /// The record lives until the callback returns. False stops the enumeration.
 using UsnRecordCallback = std::function<bool(const USN_RECORD& record)>;
@@ -29,7 +30,7 @@ using UsnRecordCallback = std::function<bool(const USN_RECORD& record)>;
 bool EnumUsnData(HANDLE volume, USN startUsn, std::uint64_t journalId, const UsnRecordCallback& callback, DWORD& error,
                  DWORD reasonMask = USN_REASON_ANY);
 
-inline bool QueryUsnJournal(const VolumeHandle& volume, USN_JOURNAL_DATA_V0& journal, DWORD* error) {
+inline bool QueryUsnJournal(const VolumeHandle& volume, UsnJournalDataV0& journal, DWORD* error) {
     return QueryUsnJournal(volume.Get(), journal, error);
 }
 
