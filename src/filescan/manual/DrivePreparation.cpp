@@ -2,6 +2,8 @@
 
 #include <kitInstallation.h>
 
+#include <cstdint>
+
 #include "platform/Log.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "utility/kitCommon/io/CLFAIoObject.h"
@@ -55,12 +57,13 @@ DrivePreparation PrepareDrive(ParamStartScan& param, const WString& path) {
 }
 
 std::optional<Requester> CallerOf(const TaskRecord& task) {
-    Requester caller;
-    if (Failed(task.message.GetUInt32At(MSG_ID_CALLER_PID, caller.processId)) ||
-        Failed(task.message.GetUInt32At(MSG_ID_CALLER_TID, caller.threadId))) {
+    std::uint32_t processId = 0;
+    std::uint32_t threadId = 0;
+    if (Failed(task.message.GetUInt32At(MSG_ID_CALLER_PID, processId)) ||
+        Failed(task.message.GetUInt32At(MSG_ID_CALLER_TID, threadId))) {
         return std::nullopt;
     }
-    return caller;
+    return Requester{.threadId = threadId, .processId = processId};
 }
 
 bool IsValidPath(const ParamStartScan& param, const WString& path) {

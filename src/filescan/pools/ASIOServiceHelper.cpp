@@ -1,8 +1,11 @@
-#include "filescan/pools/ASIOServiceHelper.h"
-
+// Asio comes first: it brings <winsock2.h>, which must precede <windows.h>, or the latter brings the older
+// <winsock.h> that clashes with it.
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+
+#include "filescan/pools/ASIOServiceHelper.h"
+
 #include <boost/thread/thread.hpp>
 #include <exception>
 #include <tuple>

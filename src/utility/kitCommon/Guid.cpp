@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <rpc.h>
+
 #include <mutex>
 #include <string_view>
 

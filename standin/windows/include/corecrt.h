@@ -31,5 +31,8 @@ __time64_t _time64(__time64_t* time);
 /// -1 for a time before 1970 or after the year 3000.
 __time64_t _mktime64(std::tm* localTime);
 
+/// As in the CRT, declared only where _CRT_RAND_S is defined before the first include.
+#ifdef _CRT_RAND_S
 errno_t rand_s(unsigned int* value);
+#endif
 }

@@ -20,14 +20,6 @@ inline constexpr ALG_ID CALG_SHA_256 = 0x800C;
 
 inline constexpr DWORD HP_HASHVAL = 2;
 
-inline constexpr DWORD NTE_BAD_ALGID = 0x80090008;
-inline constexpr DWORD NTE_BAD_TYPE = 0x8009000A;
-inline constexpr DWORD NTE_BAD_HASH_STATE = 0x8009000C;
-inline constexpr DWORD NTE_BAD_KEYSET = 0x80090016;
-inline constexpr DWORD NTE_PROV_TYPE_NOT_DEF = 0x80090017;
-inline constexpr DWORD NTE_KEYSET_NOT_DEF = 0x80090019;
-inline constexpr DWORD NTE_FAIL = 0x80090020;
-
 extern "C" {
 BOOL CryptAcquireContextW(HCRYPTPROV* provider, const WCHAR* container, const WCHAR* name, DWORD type, DWORD flags);
 BOOL CryptReleaseContext(HCRYPTPROV provider, DWORD flags);

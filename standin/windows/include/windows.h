@@ -1,4 +1,5 @@
-// Stands in for <windows.h>: the calls that the module makes, by their Windows names, signatures and values.
+// Stands in for <windows.h>: the calls that the module makes, by their Windows names, signatures and values. Like the
+// real one with WIN32_LEAN_AND_MEAN, as the Windows build has it, it leaves out <rpc.h> and <wincrypt.h>.
 #pragma once
 
 #include <corecrt.h>
@@ -11,7 +12,6 @@
 #include <processenv.h>
 #include <processthreadsapi.h>
 #include <profileapi.h>
-#include <rpc.h>
 #include <securitybaseapi.h>
 #include <stringapiset.h>
 #include <synchapi.h>
@@ -19,6 +19,5 @@
 #include <threadpoollegacyapiset.h>
 #include <timezoneapi.h>
 #include <winbase.h>
-#include <wincrypt.h>
 #include <winerror.h>
 #include <winreg.h>

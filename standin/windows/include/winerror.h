@@ -67,3 +67,12 @@ inline constexpr LONG ERROR_INVALID_SID = 1337;
 inline constexpr LONG ERROR_NO_SYSTEM_RESOURCES = 1450;
 inline constexpr LONG ERROR_CANT_ACCESS_FILE = 1920;
 inline constexpr LONG ERROR_CANT_RESOLVE_FILENAME = 1921;
+
+// The CryptoAPI's.
+inline constexpr DWORD NTE_BAD_ALGID = 0x80090008;
+inline constexpr DWORD NTE_BAD_TYPE = 0x8009000A;
+inline constexpr DWORD NTE_BAD_HASH_STATE = 0x8009000C;
+inline constexpr DWORD NTE_BAD_KEYSET = 0x80090016;
+inline constexpr DWORD NTE_PROV_TYPE_NOT_DEF = 0x80090017;
+inline constexpr DWORD NTE_KEYSET_NOT_DEF = 0x80090019;
+inline constexpr DWORD NTE_FAIL = 0x80090020;

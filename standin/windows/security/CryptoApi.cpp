@@ -1,6 +1,7 @@
 // CryptoAPI hashing, on OpenSSL.
 
 #include <openssl/evp.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,8 @@
 // Random numbers and UUIDs, from the kernel's generator.
 
+#define _CRT_RAND_S
+
+#include <rpc.h>
 #include <sys/random.h>
 #include <unistd.h>
 

@@ -1,3 +1,6 @@
+// Declares rand_s; it must come before the first include of <stdlib.h>.
+#define _CRT_RAND_S
+
 #include "utility/kitCommon/backup/Backup.h"
 
 #include <optional>

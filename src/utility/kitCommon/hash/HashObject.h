@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
 #include <cstdint>
 #include <memory>
 #include <span>

@@ -1,5 +1,7 @@
 #include "utility/kitCommon/system/ProcessPrivilege.h"
 
+#include <winternl.h>
+
 #include "platform/Log.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/system/SystemLibrary.h"
@@ -13,7 +15,7 @@ using QueryInformationProcess = NTSTATUS NTAPI(HANDLE process, ULONG kind, void*
 using SetInformationProcess = NTSTATUS NTAPI(HANDLE process, ULONG kind, void* value, ULONG size);
 
 bool AdjustPrivilege(HANDLE token, LUID privilege, bool enable) {
-    TOKEN_PRIVILEGES state{1, {{privilege, enable ? SE_PRIVILEGE_ENABLED : 0}}};
+    TOKEN_PRIVILEGES state{1, {{privilege, enable ? SE_PRIVILEGE_ENABLED : DWORD{0}}}};
     return AdjustTokenPrivileges(token, FALSE, &state, sizeof(state), nullptr, nullptr) != FALSE;
 }
 
