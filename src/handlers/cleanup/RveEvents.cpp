@@ -4,6 +4,7 @@
 
 #include "callbacks/CallbackGuard.h"
 #include "callbacks/action/ActionManagerCalls.h"
+#include "callbacks/report/ScanNotices.h"
 #include "handlers/cleanup/GRXScanHandler.h"
 #include "handlers/cleanup/TrojanReports.h"
 #include "handlers/common/ScanTracking.h"

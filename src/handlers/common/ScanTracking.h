@@ -8,12 +8,6 @@
 
 namespace oxel {
 
-inline void CountDetection(const ScanControl& control) {
-    if (control.progress) {
-        control.progress->AddDetections();
-    }
-}
-
 [[nodiscard]] inline std::uint16_t ProgressOf(const ScanControl& control) {
     return control.progress ? control.progress->Progress() : 0;
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "callbacks/CallbackGuard.h"
+#include "callbacks/report/ScanNotices.h"
 #include "handlers/common/ScanTracking.h"
 #include "handlers/spyware/PeloScanners.h"
 #include "platform/FixedText.h"
