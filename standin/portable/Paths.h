@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/WString.h"
 
@@ -21,6 +22,11 @@ std::optional<WString> ToWindowsPath(const std::filesystem::path& hostPath);
 inline std::string NarrowText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return {text.begin(), text.end()};
+}
+
+/// The host path that NarrowText gave.
+inline std::filesystem::path FromNarrowText(std::string_view text) {
+    return std::u8string(text.begin(), text.end());
 }
 
 }  // namespace oxel::portable

@@ -1,7 +1,5 @@
 #include "standin/siblings/engine/ProcessMemory.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -24,9 +22,7 @@ bool HoldsAnything(const MemoryRegion& region) {
 }  // namespace
 
 ProcessMemory::ProcessMemory(ProcessId id, std::function<bool()> stopRequested)
-    : m_id(id),
-      m_stopRequested(std::move(stopRequested)),
-      m_memory(open(ProcessEntry(id, "mem").c_str(), O_RDONLY | O_CLOEXEC)) {
+    : m_id(id), m_stopRequested(std::move(stopRequested)), m_memory(OpenMemory(id)) {
     if (m_memory) {
         m_regions = RegionsOf(id, RegionDetail::Usage);
     }
@@ -66,8 +62,8 @@ bool ProcessMemory::ReadFrom(const MemoryRegion& region) {
 
     const std::size_t wanted = std::min(BLOCK_SIZE, region.end - address);
     m_block.resize(kept + wanted);
-    const ssize_t result = pread(m_memory.Get(), m_block.data() + kept, wanted, static_cast<off_t>(address));
-    const std::size_t count = std::max<ssize_t>(result, 0);
+    const std::int64_t result = ReadMemory(m_memory, address, std::span(m_block).subspan(kept));
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(result, 0));
     m_block.resize(kept + count);
     m_blockEnd = address + count;
 

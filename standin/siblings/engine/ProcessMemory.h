@@ -9,7 +9,6 @@
 #include "standin/siblings/engine/Fault.h"
 #include "standin/siblings/engine/Rules.h"
 #include "standin/siblings/processes/ProcessTable.h"
-#include "standin/windows/files/Descriptor.h"
 
 namespace oxel::standin {
 
@@ -32,7 +31,7 @@ private:
 
     const ProcessId m_id;
     const std::function<bool()> m_stopRequested;
-    const Descriptor m_memory;
+    const MemoryAccess m_memory;
     std::vector<MemoryRegion> m_regions;
     std::size_t m_nextRegion = 0;
     std::vector<std::uint8_t> m_block;

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "standin/siblings/engine/TextStream.h"
+
 namespace oxel::standin {
 namespace {
 
@@ -188,7 +190,7 @@ Rules::Rules(const std::string& source, const std::string& name) {
 
     // Only the stream form takes a file name, which error texts and relative includes need.
     std::string text = source + "\n";
-    const std::unique_ptr<FILE, decltype(&fclose)> stream(fmemopen(text.data(), text.size(), "r"), fclose);
+    const TextStream stream = OpenTextStream(text);
     if (!stream) {
         throw std::bad_alloc();
     }

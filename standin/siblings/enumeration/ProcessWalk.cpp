@@ -1,6 +1,5 @@
 #include "standin/siblings/enumeration/ProcessWalk.h"
 
-#include <algorithm>
 #include <tuple>
 
 #include "platform/enumeration/WideJson.h"
@@ -12,38 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Whether the path leads here to the file that the process has under it. It does not when the file has been deleted
-/// or replaced since, or lies in a container.
-bool IsAtItsPath(ProcessId id, const fs::path& file) {
-    std::error_code error;
-    if (!fs::is_regular_file(file, error)) {
-        return false;
-    }
-    return fs::read_symlink(ProcessEntry(id, "ns/mnt"), error) == fs::read_symlink("/proc/self/ns/mnt", error) ||
-           fs::equivalent(file, ProcessEntry(id, "root") / file.relative_path(), error);
-}
-
-/// The first region of each file that holds code, grown to the file's last one; the program's own first.
-std::vector<MemoryRegion> ModulesOf(ProcessId id, const fs::path& image) {
-    std::vector<MemoryRegion> modules;
-    for (const MemoryRegion& region : RegionsOf(id)) {
-        if (!region.IsFile()) {
-            continue;
-        }
-        if (modules.empty() || modules.back().name != region.name) {
-            modules.push_back(region);
-        }
-        modules.back().end = region.end;
-        modules.back().executable |= region.executable;
-    }
-    std::erase_if(modules, [](const MemoryRegion& module) { return !module.executable; });
-    std::stable_partition(modules.begin(), modules.end(),
-                          [&](const MemoryRegion& module) { return module.name == image; });
-    return modules;
-}
-
 WString NameOf(const fs::path& file) {
-    return portable::ToWindowsPath(file).value_or(portable::ToUtf16(file.native()));
+    return portable::ToWindowsPath(file).value_or(portable::ToUtf16(portable::NarrowText(file)));
 }
 
 }  // namespace
@@ -96,20 +65,19 @@ void ProcessWalk::VisitModules(ProcessId id, const fs::path& image, Json::Value 
         item["ModuleBaseAddress"] = static_cast<std::uint32_t>(module.start);
         item["ModuleBaseAddressUpper"] = static_cast<std::uint32_t>(module.start >> 32);
         item["ModuleSize"] = static_cast<std::uint32_t>(module.end - module.start);
-        if (IsAtItsPath(id, module.name)) {
-            SendFile(module.name, "ModulePath", item);
+        const fs::path file = portable::FromNarrowText(module.name);
+        if (IsAtItsPath(id, file)) {
+            SendFile(file, "ModulePath", item);
         } else if (IsRunning(id)) {
-            Skip(fs::path(module.name), "process " + std::to_string(id) + " runs a file that is not at this path");
+            Skip(file, "process " + std::to_string(id) + " runs a file that is not at this path");
         }
     }
 }
 
 void ProcessWalk::VisitCommandLine(ProcessId id, Json::Value item) {
     item["Type"] = "cmdlinefile";
-    for (const std::string& argument : ArgumentsOf(id)) {
-        std::error_code error;
-        const fs::path file = fs::canonical(ProcessEntry(id, "cwd") / argument, error);
-        if (!error && IsAtItsPath(id, file)) {
+    for (const fs::path& file : CommandLineFilesOf(id)) {
+        if (IsAtItsPath(id, file)) {
             SendFile(file, "FilePath", item);
         }
     }

@@ -1,9 +1,11 @@
-// What /proc tells of the running processes. Any of them may end between two questions.
+// What the system tells of the running processes. Any of them may end between two questions.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,16 +28,13 @@ struct MemoryRegion {
     bool touched = false;   ///< Some of its pages are in memory or in swap.
     bool isDevice = false;  ///< Not memory at all, but a window on hardware or on the kernel.
 
-    [[nodiscard]] bool IsFile() const { return name.starts_with('/'); }
+    [[nodiscard]] bool IsFile() const { return !name.empty() && !name.starts_with('['); }
 };
 
 enum class RegionDetail { Layout, Usage };
 
 /// In ascending order.
 [[nodiscard]] std::vector<ProcessId> ListProcesses();
-
-/// The entry of that name in the process's folder.
-[[nodiscard]] std::filesystem::path ProcessEntry(ProcessId id, const char* name);
 
 /// False also for a process that has ended and waits for its parent.
 [[nodiscard]] bool IsRunning(ProcessId id);
@@ -51,10 +50,26 @@ enum class RegionDetail { Layout, Usage };
 /// The same as a Windows path.
 [[nodiscard]] std::optional<WString> WindowsImageOf(ProcessId id);
 
-/// Without the program's name.
-[[nodiscard]] std::vector<std::string> ArgumentsOf(ProcessId id);
+/// The files that the process was started with, other than its program; only those named by a whole path on Windows,
+/// where another process's current folder cannot be asked for.
+[[nodiscard]] std::vector<std::filesystem::path> CommandLineFilesOf(ProcessId id);
+
+/// Whether the path leads here to the file that the process has under it. It does not when the file has been deleted
+/// or replaced since, or lies in a container.
+[[nodiscard]] bool IsAtItsPath(ProcessId id, const std::filesystem::path& file);
+
+/// The first region of each file that holds code, grown to the file's last one; the program's own first.
+[[nodiscard]] std::vector<MemoryRegion> ModulesOf(ProcessId id, const std::filesystem::path& image);
 
 /// In ascending order. Empty when they cannot be read.
 [[nodiscard]] std::vector<MemoryRegion> RegionsOf(ProcessId id, RegionDetail detail = RegionDetail::Layout);
+
+/// The memory of a process, open for reading; null when it cannot be opened.
+using MemoryAccess = std::shared_ptr<const void>;
+[[nodiscard]] MemoryAccess OpenMemory(ProcessId id);
+
+/// The count of bytes read from the address on, up to the size of `into`; -1 when none can be read there, 0 when the
+/// process has ended or become another program.
+[[nodiscard]] std::int64_t ReadMemory(const MemoryAccess& memory, std::uint64_t address, std::span<std::uint8_t> into);
 
 }  // namespace oxel::standin

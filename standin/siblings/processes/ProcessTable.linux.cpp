@@ -1,16 +1,37 @@
 #include "standin/siblings/processes/ProcessTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
 #include "standin/portable/Paths.h"
+#include "standin/windows/files/Descriptor.h"
 
 namespace oxel::standin {
 namespace {
 
 namespace fs = std::filesystem;
+
+/// The entry of that name in the process's folder.
+fs::path ProcessEntry(ProcessId id, const char* name) {
+    return fs::path("/proc") / std::to_string(id) / name;
+}
+
+/// Without the program's name.
+std::vector<std::string> ArgumentsOf(ProcessId id) {
+    std::ifstream commandLine(ProcessEntry(id, "cmdline"));
+    std::string argument;
+    std::getline(commandLine, argument, '\0');
+    std::vector<std::string> arguments;
+    while (std::getline(commandLine, argument, '\0')) {
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
 
 /// The value of a line such as "PPid:\t1" in the process's status; empty when there is none.
 std::string StatusField(ProcessId id, std::string_view label) {
@@ -68,10 +89,6 @@ std::vector<ProcessId> ListProcesses() {
     return ids;
 }
 
-fs::path ProcessEntry(ProcessId id, const char* name) {
-    return fs::path("/proc") / std::to_string(id) / name;
-}
-
 bool IsRunning(ProcessId id) {
     const std::string state = StatusField(id, "State:");
     const bool firstThreadEnded = state == "Z" || state == "X";
@@ -97,15 +114,53 @@ std::optional<WString> WindowsImageOf(ProcessId id) {
     return error ? std::nullopt : portable::ToWindowsPath(image);
 }
 
-std::vector<std::string> ArgumentsOf(ProcessId id) {
-    std::ifstream commandLine(ProcessEntry(id, "cmdline"));
-    std::string argument;
-    std::getline(commandLine, argument, '\0');
-    std::vector<std::string> arguments;
-    while (std::getline(commandLine, argument, '\0')) {
-        arguments.push_back(argument);
+std::vector<fs::path> CommandLineFilesOf(ProcessId id) {
+    std::vector<fs::path> files;
+    for (const std::string& argument : ArgumentsOf(id)) {
+        std::error_code error;
+        fs::path file = fs::canonical(ProcessEntry(id, "cwd") / argument, error);
+        if (!error) {
+            files.push_back(std::move(file));
+        }
     }
-    return arguments;
+    return files;
+}
+
+bool IsAtItsPath(ProcessId id, const fs::path& file) {
+    std::error_code error;
+    if (!fs::is_regular_file(file, error)) {
+        return false;
+    }
+    return fs::read_symlink(ProcessEntry(id, "ns/mnt"), error) == fs::read_symlink("/proc/self/ns/mnt", error) ||
+           fs::equivalent(file, ProcessEntry(id, "root") / file.relative_path(), error);
+}
+
+std::vector<MemoryRegion> ModulesOf(ProcessId id, const fs::path& image) {
+    std::vector<MemoryRegion> modules;
+    for (const MemoryRegion& region : RegionsOf(id)) {
+        if (!region.IsFile()) {
+            continue;
+        }
+        if (modules.empty() || modules.back().name != region.name) {
+            modules.push_back(region);
+        }
+        modules.back().end = region.end;
+        modules.back().executable |= region.executable;
+    }
+    std::erase_if(modules, [](const MemoryRegion& module) { return !module.executable; });
+    std::stable_partition(modules.begin(), modules.end(),
+                          [&](const MemoryRegion& module) { return module.name == image; });
+    return modules;
+}
+
+MemoryAccess OpenMemory(ProcessId id) {
+    auto memory = std::make_shared<const Descriptor>(open(ProcessEntry(id, "mem").c_str(), O_RDONLY | O_CLOEXEC));
+    return *memory ? memory : nullptr;
+}
+
+std::int64_t ReadMemory(const MemoryAccess& memory, std::uint64_t address, std::span<std::uint8_t> into) {
+    const int file = static_cast<const Descriptor*>(memory.get())->Get();
+    return pread(file, into.data(), into.size(), static_cast<off_t>(address));
 }
 
 std::vector<MemoryRegion> RegionsOf(ProcessId id, RegionDetail detail) {
