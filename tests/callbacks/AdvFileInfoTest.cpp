@@ -117,6 +117,9 @@ TEST_F(AdvFileInfoTest, PasswordCountsOnlyOnAnUnbrokenLineOfAttachmentsOfAnEmail
 TEST_F(AdvFileInfoTest, RecordShorterThanItsLayoutIsRefusedUnread) {
     g_cSCMGSystemConfig.suspiciousTriggerMask = ~0U;
     Enter({.fileType = 1, .fileSubtype = 6});
+    layers.entries[1] = {.fileType = 6010, .fileSubtype = 0};  // left by a layer that has ended
+    KoraxSourceQuery source{.source_type = 1, .source_subtype = 3};
+    data.m_pKoraxSourceQuery = &source;
     const struct {
         AfiId id;
         std::uint32_t payloadSize;
@@ -126,6 +129,7 @@ TEST_F(AdvFileInfoTest, RecordShorterThanItsLayoutIsRefusedUnread) {
         {AFI_LAYER_BGN_ID, 8, 1, "invalid KORAFI_LAYER_BGN structure"},
         {AFI_BGNEXTRACT_ID, 12, 1, "invalid KORAFI_BGNEXTRACT structure"},
         {AFI_PW_PROTECT_ID, 0, 1, "invalid KORAFI_PW_PROTECT structure"},
+        {AFI_SOURCE_QUERY_ID, 3, 1, "AFI Source query KORAFIH_EXIST_MEMBER desired_access failed!"},
         {AFI_RATIONAL_SCAN_ID, 1, 0, "invalid KORAFI_RATIONAL_SCAN structure"},
         {AFI_COORDINATION_CTX_ID, 4, 0xFFFFFFA7, "HandleKoraxSuspicious, invalid KORAFI_COORDINATION_CTX structure"},
     };
@@ -139,7 +143,8 @@ TEST_F(AdvFileInfoTest, RecordShorterThanItsLayoutIsRefusedUnread) {
     EXPECT_EQ(engine.layerDepth, 2);
     EXPECT_EQ(layers.entries[0].fileType, 1);
     EXPECT_EQ(layers.entries[0].fileSubtype, 6);
-    EXPECT_EQ(layers.entries[1].fileType, 0);
+    EXPECT_EQ(layers.entries[1].fileType, KORA_FILE_TYPE_UNKNOWN);
+    EXPECT_EQ(layers.entries[1].fileSubtype, KORA_FILE_TYPE_UNKNOWN);
     EXPECT_FALSE(layers.passwordProtected);
 
     KORAFI_LAYER_BGN unpadded{.fileType = 7, .fileSubtype = 8};

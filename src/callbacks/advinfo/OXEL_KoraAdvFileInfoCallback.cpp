@@ -44,6 +44,10 @@ AfiAnswer HandleSourceQuery(KORAFI_SOURCE_QUERY& record, KoraCallbackData& data)
         LOG_TRACE << "callbackdata m_pKoraxSourceQuery is NULL!";
         return AFI_NOT_ANSWERED;
     }
+    if (record.header.payloadSize < KORAFI_SOURCE_QUERY::SOURCE_PAYLOAD) {
+        LOG_WARNING << "AFI Source query KORAFIH_EXIST_MEMBER desired_access failed!";
+        return AFI_NOT_ANSWERED;  // Not even the source fits in it.
+    }
     record.source_type = source->source_type;
     record.source_subtype = source->source_subtype;
     LOG_TRACE << "source_type = " << source->source_type << ", source_subtype = " << source->source_subtype;
@@ -98,7 +102,8 @@ AfiAnswer BeginLayer(const KORAFI_LAYER_BGN& record, const KoraCallbackData& dat
     if (!IsWhole(record)) {
         LOG_WARNING << "invalid KORAFI_LAYER_BGN structure";
         // Still a layer, of no known type, so that the count agrees with the end that follows.
-        HandleLayerBegin(KORAFI_LAYER_BGN{}, *data.layerTable);
+        HandleLayerBegin(KORAFI_LAYER_BGN{.fileType = KORA_FILE_TYPE_UNKNOWN, .fileSubtype = KORA_FILE_TYPE_UNKNOWN},
+                         *data.layerTable);
         return AFI_NOT_ANSWERED;
     }
     HandleLayerBegin(record, *data.layerTable);

@@ -132,9 +132,13 @@ struct KORAFI_SOURCE_QUERY {
     const KoraDesiredAccess* desired_access = nullptr;
 
     static constexpr std::uint32_t WHOLE_PAYLOAD = 72;
+    /// An older engine's record ends before the desired access, but holds the source at least.
+    static constexpr std::uint32_t SOURCE_PAYLOAD = 4;
 };
 static_assert(sizeof(KORAFI_SOURCE_QUERY) == 96 && offsetof(KORAFI_SOURCE_QUERY, defer_scan) == 84 &&
-              offsetof(KORAFI_SOURCE_QUERY, desired_access) == 88);
+              offsetof(KORAFI_SOURCE_QUERY, desired_access) == 88 &&
+              offsetof(KORAFI_SOURCE_QUERY, source_subtype) + sizeof(std::uint16_t) - sizeof(KORAFI_HEADER) ==
+                  KORAFI_SOURCE_QUERY::SOURCE_PAYLOAD);
 
 /// The engine asks who made the access; the callback fills it in. The texts are UTF-8.
 struct KORAFI_LM_PARENT_PROC_INFO {
