@@ -174,13 +174,13 @@ std::string Report::NameOf(WStringView location) const {
     if (!path) {
         return portable::ToUtf8(location);
     }
-    const auto restIn = [&](const Target& target) { return PathBelow(target.path.native(), path->native()); };
+    const auto restIn = [&](const Target& target) { return PathBelow(target.path, *path); };
     const auto latest = std::find_if(m_targets.rbegin(), m_targets.rend(), restIn);
     if (latest == m_targets.rend()) {
-        return *path;
+        return portable::NarrowText(*path);
     }
-    const std::string_view rest = restIn(*latest).value_or("");
-    return rest.empty() ? latest->given : (std::filesystem::path(latest->given) / rest).string();
+    const std::filesystem::path rest = restIn(*latest).value_or(std::filesystem::path());
+    return rest.empty() ? latest->given : portable::NarrowText(portable::FromNarrowText(latest->given) / rest);
 }
 
 void Report::PrintError(const std::string& name, const std::string& member, Status status, const std::string& reason) {

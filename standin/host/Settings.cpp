@@ -63,7 +63,7 @@ void RejectIfAbove(const std::string& folder, const std::string& exclusion) {
     const std::string root = fs::canonical(folder);
     const std::size_t wildcard = pattern.find_first_of("*?");
     const bool above = wildcard != std::string::npos ? root.starts_with(pattern.substr(0, wildcard))
-                                                     : pattern != root && PathBelow(pattern, root);
+                                                     : pattern != root && PathBelow<char>(pattern, root);
     if (above && root != "/") {
         throw std::invalid_argument("--exclude " + exclusion + ": with --incremental it must begin inside the folder");
     }
@@ -164,7 +164,7 @@ std::string ApplySettings(const Options& options, const fs::path& quarantineFold
     PathLists lists;
     const bool quarantineWanted = std::ranges::any_of(options.operands, [&](const std::string& operand) {
         std::error_code unresolved;
-        return PathBelow(quarantineFolder.native(), fs::canonical(operand, unresolved).native()).has_value();
+        return PathBelow(quarantineFolder, fs::canonical(operand, unresolved)).has_value();
     });
     if (!quarantineWanted) {
         lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(portable::ToWindowsPath(quarantineFolder).value());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/WString.h"
 
@@ -17,6 +18,9 @@ std::optional<std::filesystem::path> ToHostPath(WStringView windowsPath);
 
 /// The path on the drive whose root is nearest to it; nothing when no drive holds it. It need not exist.
 std::optional<WString> ToWindowsPath(const std::filesystem::path& hostPath);
+
+/// Empty when this process may read the file, or list the folder; otherwise why not.
+std::error_code CheckReadable(const std::filesystem::path& path);
 
 /// A host path as text: in UTF-8 on Windows, and byte for byte as it is on Linux.
 inline std::string NarrowText(const std::filesystem::path& path) {

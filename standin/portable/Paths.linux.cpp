@@ -1,5 +1,9 @@
 #include "standin/portable/Paths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "standin/windows/Drives.h"
 
 // The Windows stand-in gives host folders their drive letters.
@@ -9,4 +13,8 @@ std::optional<std::filesystem::path> oxel::portable::ToHostPath(WStringView wind
 
 std::optional<oxel::WString> oxel::portable::ToWindowsPath(const std::filesystem::path& hostPath) {
     return standin::ToWindowsPath(hostPath);
+}
+
+std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path) {
+    return access(path.c_str(), R_OK) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
 }
