@@ -129,13 +129,13 @@ public:
         return !failure;
     }
 
-    /// Lets the current thread serve the queue, and enables that unless shut-down has begun. False when the thread
-    /// could not be resumed.
-    bool Resume() {
+    /// Lets the current thread serve the queue. False when it could not be resumed.
+    bool ResumeCurrent() { return m_current.thread.Resume(); }
+
+    /// Unless shut-down has begun.
+    void Enable() {
         const std::scoped_lock lock(m_stopMutex);
-        const bool resumed = m_current.thread.Resume();
-        m_queue->enabled = resumed && !m_stopping;
-        return resumed;
+        m_queue->enabled = !m_stopping;
     }
 
     void RequestStop() {
@@ -227,8 +227,8 @@ private:
             LOG_FATAL << "Exit event allocation failed during creating async processing thread.";
         } else if (failure == SpawnFailure::Thread) {
             LOG_WARNING << "Create new thread for processing item failed.";
-        } else {
-            Resume();
+        } else if (ResumeCurrent()) {
+            Enable();
         }
     }
 
@@ -306,16 +306,19 @@ bool AsyncQueueProcessor::Start() {
     if (!m_monitorThread.IsSuspended()) {
         return IsEnabled();
     }
-    if (!m_monitor->Resume()) {
+    if (!m_monitor->ResumeCurrent()) {
         LOG_ERROR << "Failed to resume processing thread for async queue.";
         return false;  // Both threads stay suspended, and end unrun with their owners.
     }
     if (!m_monitorThread.Resume()) {
-        // Only the monitor's exit stops the processing thread: it exits here instead, and the queue stays disabled.
+        // Only the monitor's exit stops the processing thread: it exits here instead. The queue was never enabled,
+        // so no put was taken that nobody would serve.
         LOG_ERROR << "Failed to resume monitor thread for async queue.";
         m_monitor->RequestStop();
         m_monitor->MonitorProcessThreadWork();
+        return false;
     }
+    m_monitor->Enable();
     return IsEnabled();
 }
 
