@@ -5,9 +5,12 @@
 #include <ctime>
 #include <filesystem>
 
+#include <aclapi.h>
+
 #include "platform/abi/detection/ActionManager.h"
 #include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
+#include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
 #include "support/ModuleFixture.h"
 #include "support/TestFiles.h"
@@ -266,8 +269,52 @@ TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
     EXPECT_THAT(ImportedPaths(), IsEmpty());
 
     ASSERT_EQ(chown(linuxMap.c_str(), 0, 0), 0);
+    const std::filesystem::path sessions = HostPathOf(TEXT("C:\\QVRescueDisk\\Session"));
+    std::filesystem::permissions(sessions, perms::others_write, perm_options::add);
+    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});
+    EXPECT_TRUE(
+        Log().Contains("The rescue disk session folder is not the administrators' alone. Nothing is imported.", 5));
+    EXPECT_THAT(ImportedPaths(), IsEmpty());
+
+    std::filesystem::permissions(sessions, perms::others_write, perm_options::remove);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0x20FF0000});
     EXPECT_EQ(m_imported.Size(), 1U);
+}
+
+/// Made by the list itself, as no file here can carry every right.
+TEST(RescueDiskTrust, AnyRightThatChangesTheFileOrWhoMayIsTheAdministratorsAlone) {
+    using Sid = std::unique_ptr<void, decltype(&FreeSid)>;
+    const auto sid = [](SID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD first, DWORD second) {
+        PSID made = nullptr;
+        EXPECT_TRUE(AllocateAndInitializeSid(&authority, count, first, second, 0, 0, 0, 0, 0, 0, &made));
+        return Sid(made, FreeSid);
+    };
+    const Sid everyone = sid(SECURITY_WORLD_SID_AUTHORITY, 1, SECURITY_WORLD_RID, 0);
+    const Sid system = sid(SECURITY_NT_AUTHORITY, 1, SECURITY_LOCAL_SYSTEM_RID, 0);
+    const Sid administrators = sid(SECURITY_NT_AUTHORITY, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
+    const auto mayWrite = [&](DWORD othersRights) {
+        const auto grant = [](DWORD rights, const Sid& whom) {
+            return EXPLICIT_ACCESS_W{
+                rights,
+                SET_ACCESS,
+                0,
+                {nullptr, NO_MULTIPLE_TRUSTEE, TRUSTEE_IS_SID, TRUSTEE_IS_GROUP, static_cast<WCHAR*>(whom.get())}};
+        };
+        std::array entries{grant(GENERIC_ALL, system), grant(GENERIC_ALL, administrators),
+                           grant(othersRights, everyone)};
+        ACL* acl = nullptr;
+        EXPECT_EQ(SetEntriesInAclW(entries.size(), entries.data(), nullptr, &acl), DWORD{ERROR_SUCCESS});
+        const bool result = AnotherMayWrite(acl);
+        LocalFree(acl);
+        return result;
+    };
+
+    for (const DWORD right : {FILE_WRITE_DATA, FILE_APPEND_DATA, FILE_WRITE_EA, FILE_DELETE_CHILD,
+                              FILE_WRITE_ATTRIBUTES, DELETE, WRITE_DAC, WRITE_OWNER, GENERIC_WRITE, GENERIC_ALL}) {
+        EXPECT_TRUE(mayWrite(FILE_READ_DATA | right)) << std::hex << right;
+    }
+    EXPECT_FALSE(mayWrite(FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_EXECUTE | SYNCHRONIZE | GENERIC_READ));
+    EXPECT_TRUE(AnotherMayWrite(nullptr));
 }
 
 TEST_F(RescueDiskTest, WithoutAPartitionMapNoSessionIsRead) {

@@ -9,15 +9,19 @@
 namespace oxel {
 namespace {
 
-/// What lets its holder change what a file holds or what a folder lists, or give himself that right.
-constexpr ACCESS_MASK WRITE_RIGHTS =
-    FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+/// What lets its holder change what a file holds or what a folder lists, or give himself that right: also deleting
+/// or renaming it, which puts another in its place, and its attributes and extended attributes, which change how it
+/// is opened.
+constexpr ACCESS_MASK WRITE_RIGHTS = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_DELETE_CHILD |
+                                     FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                     GENERIC_ALL;
 
 bool IsAdministrator(PSID sid) {
     return IsWellKnownSid(sid, WinLocalSystemSid) || IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
 }
 
-/// An entry that denies can only take rights away, and one that only the children inherit gives none here.
+}  // namespace
+
 bool AnotherMayWrite(ACL* dacl) {
     if (dacl == nullptr) {
         return true;  // No list at all allows everybody everything.
@@ -41,8 +45,6 @@ bool AnotherMayWrite(ACL* dacl) {
     }
     return false;
 }
-
-}  // namespace
 
 bool IsAdministratorsOnly(const WString& path) {
     PSID owner = nullptr;

@@ -43,15 +43,6 @@ RescueDiskEntry ReadEntry(const TiXmlElement& entry, std::int64_t sessionTime, c
     };
 }
 
-/// A drive and its root, or two backslashes: anything else Windows would take relative to a current folder.
-bool IsFullWindowsPath(WStringView path) {
-    const auto isLetter = [](WCHAR c) {
-        return (c >= TEXT('A') && c <= TEXT('Z')) || (c >= TEXT('a') && c <= TEXT('z'));
-    };
-    const bool onDrive = path.size() >= 3 && isLetter(path[0]) && path[1] == TEXT(':') && path[2] == TEXT('\\');
-    return onDrive || path.starts_with(TEXT("\\\\"));
-}
-
 /// A path that lies on a partition without a Windows name, or on none, would be acted on somewhere else.
 bool HasWindowsPaths(const RescueDiskEntry& entry) {
     for (const WString* path : {&entry.sourcePath, &entry.backupPath}) {
@@ -64,6 +55,14 @@ bool HasWindowsPaths(const RescueDiskEntry& entry) {
 }
 
 }  // namespace
+
+bool IsFullWindowsPath(WStringView path) {
+    const auto isLetter = [](WCHAR c) {
+        return (c >= TEXT('A') && c <= TEXT('Z')) || (c >= TEXT('a') && c <= TEXT('z'));
+    };
+    const bool onDrive = path.size() >= 3 && isLetter(path[0]) && path[1] == TEXT(':') && path[2] == TEXT('\\');
+    return onDrive || path.starts_with(TEXT("\\\\"));
+}
 
 bool ParseDetectionReport(const WString& reportPath, std::int64_t sessionTime, const PartitionMaps& partitions,
                           const std::function<void(RescueDiskEntry&)>& report) {

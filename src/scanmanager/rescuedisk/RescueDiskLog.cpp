@@ -67,8 +67,13 @@ Status RescueDiskLog::ParseRescueDiskLog(PluginInterfaceOrganizer* organizer) {
         return OXEL_SUCCESS;
     }
     LOG_TRACE << "Start to parse rescue disk log!!";
-    GetFullEnvVarString(TEXT("%SYSTEMDRIVE%\\QVRescueDisk\\"), m_folder, false);
+    const bool expanded = GetFullEnvVarString(TEXT("%SYSTEMDRIVE%\\QVRescueDisk\\"), m_folder, false);
     LOG_TRACE << "Rescue Disk Path: " << m_folder;
+    // Else the folder would be looked for where this process happens to be.
+    if (!expanded || !IsFullWindowsPath(m_folder)) {
+        LOG_ERROR << "The system drive is not known. Nothing is imported.";
+        return OXEL_ERR_FAIL;
+    }
     if (GetFileAttributesW(m_folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
         LOG_TRACE << "QVRescueDisk path does not exist!";
         return OXEL_SUCCESS;
@@ -99,6 +104,11 @@ Status RescueDiskLog::ParseSessions(PluginInterfaceOrganizer* organizer) {
     if (Failed(status)) {
         LOG_ERROR << "Fail to enumerate rescue disk session folder: " << sessionFolder << " Error code: " << status;
         return status;
+    }
+    // Whoever may add to it or take from it could put another session in the place of one that was checked.
+    if (!IsAdministratorsOnly(sessionFolder)) {
+        LOG_ERROR << "The rescue disk session folder is not the administrators' alone. Nothing is imported.";
+        return OXEL_ERR_ACCESS_FAILED;
     }
     // By name, not by time: the stored name of the last session is compared the same way.
     std::ranges::sort(m_newSessions);

@@ -12,6 +12,7 @@
 #include "platform/ScopedScanParameter.h"
 #include "platform/abi/detection/ActionManager.h"
 #include "platform/abi/module/TaskRecord.h"
+#include "scanmanager/rescuedisk/QuarantineReport.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {
@@ -56,7 +57,7 @@ bool IsPlainFileName(WStringView name) {
 
 void CopyToQuarantine(RescueDiskEntry& entry) {
     WString destination;
-    GetFullEnvVarString(TEXT("%oxel_quarantine_path%"), destination, false);
+    const bool expanded = GetFullEnvVarString(TEXT("%oxel_quarantine_path%"), destination, false);
     if (!destination.ends_with(TEXT('\\'))) {
         destination += TEXT('\\');
     }
@@ -64,7 +65,9 @@ void CopyToQuarantine(RescueDiskEntry& entry) {
     const WString name = separator != WString::npos ? entry.backupPath.substr(separator + 1) : WString();
     destination += name;
 
-    if (!IsPlainFileName(name)) {
+    if (!expanded || !IsFullWindowsPath(destination)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);  // Without the data folder, the copy would be reported where it is not.
+    } else if (!IsPlainFileName(name)) {
         SetLastError(ERROR_INVALID_NAME);
     } else if (CopyFileW(entry.backupPath.c_str(), destination.c_str(), FALSE)) {
         entry.backupPath = destination;

@@ -15,8 +15,11 @@ inline constexpr DWORD SYNCHRONIZE = 0x100000;
 inline constexpr DWORD FILE_READ_DATA = 0x1;
 inline constexpr DWORD FILE_WRITE_DATA = 0x2;
 inline constexpr DWORD FILE_APPEND_DATA = 0x4;
+inline constexpr DWORD FILE_WRITE_EA = 0x10;
 inline constexpr DWORD FILE_EXECUTE = 0x20;
+inline constexpr DWORD FILE_DELETE_CHILD = 0x40;
 inline constexpr DWORD FILE_READ_ATTRIBUTES = 0x80;
+inline constexpr DWORD FILE_WRITE_ATTRIBUTES = 0x100;
 
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;
