@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/abi/services/TaskManager.h"
@@ -288,6 +289,19 @@ TEST_F(RightClickCacheTest, AStopTakesTheObserverBackAndAfterARestartOnePurgeCha
     RightClick();
     EXPECT_EQ(AddedTasks().Size(), 3U);
     EXPECT_EQ(unregistered.Size(), 2U);
+}
+
+TEST_F(RightClickCacheTest, APurgeThatIsNotOursAsksForNoneAndAHostThatSendsNoStopGetsTheObserverBack) {
+    AddFile(FILE_A);
+    StartModule();
+    auto& unregistered = Observers(24100);
+    EXPECT_EQ(Purge(), Status{0x20FF0000});  // as one that an earlier load of the module asked for
+    EXPECT_EQ(AddedTasks().Size(), 0U);
+    RightClick();
+    EXPECT_EQ(AddedTasks().Size(), 1U);
+
+    EXPECT_EQ(Plugin_Interface_PreUninitialize(), Status{0x20FF0000});
+    EXPECT_EQ(std::ranges::count(unregistered.All(), 0x10002004U), 1);  // beside the module's other events
 }
 
 TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
