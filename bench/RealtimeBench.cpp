@@ -1,11 +1,7 @@
 // Times clean real-time requests on the host's platform, with an engine and a report sink that answer at once: what
 // remains is the module's own cost, and the platform's for its messages and its routing. Prints one round's rates as
 // JSON, which measure.py judges.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,9 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "OpenReadClose.h"
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
-#include "standin/windows/files/Descriptor.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::standin {
 namespace {
@@ -125,6 +122,7 @@ double RateOf(const Work& work, int threadCount, Clock::duration duration) {
     };
 
     std::vector<std::future<Span>> threads;
+    threads.reserve(static_cast<std::size_t>(threadCount));
     for (int i = 0; i < threadCount; ++i) {
         threads.push_back(std::async(std::launch::async, repeat));
     }
@@ -134,14 +132,6 @@ double RateOf(const Work& work, int threadCount, Clock::duration duration) {
         all = {std::min(all.start, one.start), std::max(all.end, one.end), all.repetitions + one.repetitions};
     }
     return static_cast<double>(all.repetitions) / std::chrono::duration<double>(all.end - all.start).count();
-}
-
-void OpenReadClose(const char* path) {
-    std::array<char, FILE_SIZE> bytes;
-    const Descriptor file(open(path, O_RDONLY | O_CLOEXEC));
-    if (read(file.Get(), bytes.data(), bytes.size()) != std::ssize(bytes)) {
-        throw std::runtime_error("the sample file cannot be read");
-    }
 }
 
 void RequestAccess(RealtimeFlow& flow, const WString& path) {
@@ -160,10 +150,10 @@ void Measure(const fs::path& folder, Clock::duration duration) {
     platform.Organizer().Register(ID_INTERFACE_REPORT, reports);
 
     std::ofstream(folder / "sample.bin") << std::string(FILE_SIZE, 'x');
-    const Target file = ResolveTarget(folder / "sample.bin");
+    const Target file = ResolveTarget(portable::NarrowText(folder / "sample.bin"));
 
     const auto request = [&] { RequestAccess(platform.Realtime(), file.windowsPath); };
-    const auto [reads, alone] = RatesSideBySide([&] { OpenReadClose(file.path.c_str()); }, request, 2 * duration);
+    const auto [reads, alone] = RatesSideBySide([&] { OpenReadClose(file.path, FILE_SIZE); }, request, 2 * duration);
     const double together = RateOf(request, MANY_THREADS, duration);
     std::printf("{\"reads\": %.0f, \"requests\": %.0f, \"requests_of_8_threads\": %.0f}\n", reads, alone, together);
 }

@@ -1,4 +1,5 @@
-// What `scan --incremental` keeps of a folder from one run to the next: a drive of its own, with a change journal.
+// What `scan --incremental` keeps of a folder from one run to the next: a drive of its own, with a change journal. Only
+// the Linux stand-in can give a folder a drive and a journal; on Windows the option is refused.
 //
 // Each folder also has a machine of its own, below the state folder. The module uses up all the positions in its
 // registry when it reads one, so folders that shared a registry would keep sending each other back to a full scan.
@@ -7,12 +8,11 @@
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <string>
+#include <stop_token>
 #include <string_view>
+#include <vector>
 
 #include "standin/host/Target.h"
-#include "standin/windows/TreeJournal.h"
-#include "standin/windows/files/Descriptor.h"
 
 namespace oxel::standin {
 
@@ -27,25 +27,25 @@ public:
 
     /// Gives the folder its drive on the machine that is running. Throws when another run has it.
     explicit IncrementalDrive(const Target& folder);
+    IncrementalDrive(const IncrementalDrive&) = delete;
+    IncrementalDrive& operator=(const IncrementalDrive&) = delete;
+    ~IncrementalDrive();
 
     /// Continues the saved journal, provided that it is sound and was kept under the same `conditions`: a text that
     /// changes with all that decides what a scan finds.
     void Resume(std::string_view conditions);
 
-    TreeJournal& Journal() { return *m_journal; }
+    /// Records every file that changed since the last run, and gives the files and folders that could not be
+    /// examined. A stop leaves the journal as it was.
+    std::vector<std::filesystem::path> Compare(const std::stop_token& stop);
 
     /// Keeps the journal for the next run, which is to look at the `unresolved` files again. False when that fails.
     [[nodiscard]] bool Keep(const std::set<std::filesystem::path>& unresolved);
 
 private:
-    [[nodiscard]] std::string TakeSavedJournal() const;
-    [[nodiscard]] std::string SealOf(std::string_view journal) const;
+    struct State;  ///< The drive and its journal: the Linux stand-in's alone has them.
 
-    const std::filesystem::path m_folder;
-    const std::filesystem::path m_file;
-    const Descriptor m_lock;
-    const std::shared_ptr<TreeJournal> m_journal;
-    std::string m_conditions;
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace oxel::standin

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "standin/host/Machine.h"
 #include "standin/host/commands/Commands.h"
 
 namespace oxel::standin {
@@ -18,15 +19,6 @@ const std::map<std::string, ActionCode> ACTIONS = {
     {"quarantine", ActionCode::Quarantine},
     {"delete", ActionCode::Delete},
 };
-
-/// Empty when the environment names no home.
-std::filesystem::path DefaultStateFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-        return std::filesystem::path(state) / "hubServiceShell";
-    }
-    const char* home = std::getenv("HOME");
-    return home != nullptr ? std::filesystem::path(home) / ".local/state/hubServiceShell" : std::filesystem::path();
-}
 
 /// Adds a command with the options that all commands take.
 CLI::App& AddCommand(CLI::App& app, Options& options, const char* name, const char* purpose, void (*run)(Session&)) {

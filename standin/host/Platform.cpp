@@ -2,56 +2,11 @@
 
 #include <stdexcept>
 
+#include "standin/host/Machine.h"
 #include "standin/host/Settings.h"
 #include "standin/kit/DebugLog.h"
-#include "standin/windows/Drives.h"
-#include "standin/windows/StateFolder.h"
 
 namespace oxel::standin {
-namespace {
-
-namespace fs = std::filesystem;
-
-/// The drive on which the module sees the host's whole file system.
-constexpr WCHAR ROOT_DRIVE = TEXT('Z');
-
-/// Leaves in the registry what the product's installer would.
-void RecordInstallation() {
-    constexpr WCHAR INSTALL_FOLDER[] = TEXT("C:\\Program Files\\Quorvane\\OXEL\\");
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &key, &disposition) != ERROR_SUCCESS) {
-        return;  // the module then goes by the host's own folder
-    }
-    if (disposition == REG_CREATED_NEW_KEY) {
-        RegSetValueExW(key, TEXT("InstallDir"), 0, REG_SZ, reinterpret_cast<const BYTE*>(INSTALL_FOLDER),
-                       sizeof INSTALL_FOLDER);
-    }
-    RegCloseKey(key);
-}
-
-/// Starts the Windows stand-in, and gives the state folder without links in its path.
-fs::path StartMachine(const fs::path& stateFolder) {
-    if (stateFolder.empty()) {
-        throw std::runtime_error("there is no home folder: name a state folder with --state");
-    }
-    try {
-        // A folder that is already in other use keeps its permissions; what is put into it is private anyway.
-        if (fs::is_directory(stateFolder) && fs::is_empty(stateFolder)) {
-            std::error_code notOurs;
-            fs::permissions(stateFolder, fs::perms::owner_all, notOurs);
-        }
-        SetStateFolder(stateFolder);
-    } catch (const fs::filesystem_error& error) {
-        throw std::runtime_error("state folder " + stateFolder.string() + ": " + error.code().message());
-    }
-    MapDrive(ROOT_DRIVE, "/");
-    RecordInstallation();
-    return fs::canonical(stateFolder);
-}
-
-}  // namespace
 
 Platform::Platform(const Options& options, ScanListener& listener)
     : m_engine(Rules::InBackground(  // the platform starts meanwhile

@@ -10,7 +10,6 @@
 #include "standin/host/Target.h"
 #include "standin/portable/Paths.h"
 #include "standin/portable/Text.h"
-#include "standin/windows/FileNames.h"
 
 namespace oxel::standin {
 namespace {
@@ -29,14 +28,19 @@ constexpr std::uint32_t FILES_SORTED_TOGETHER = 64;
 /// Some 49 days: the module counts its timer's milliseconds in 32 bits.
 constexpr std::uint32_t LONGEST_JOURNAL_TIMEOUT_MINUTES = UINT32_MAX / 60'000;
 
+/// Whether the user named a folder in the text, by the system's own separators.
+bool NamesFolder(const std::string& text) {
+    return fs::path(text).has_parent_path();
+}
+
 /// A pattern without a folder holds in every folder. Otherwise it is a path, seen from the working folder.
 WString ToWindowsPattern(const std::string& pattern) {
-    const bool isPath = pattern.find('/') != std::string::npos;
+    const bool isPath = NamesFolder(pattern);
     std::error_code unresolved;
     const fs::path path = isPath ? fs::weakly_canonical(fs::absolute(pattern), unresolved) : fs::path();
-    WString text = isPath ? portable::ToWindowsPath(path).value_or(WString()) : ToWindowsName(pattern);
+    WString text = isPath ? portable::ToWindowsPath(path).value_or(WString()) : portable::ToWindowsName(pattern);
     for (const char wildcard : {'*', '?'}) {
-        std::ranges::replace(text, ToWindowsName({&wildcard, 1}).front(), static_cast<WCHAR>(wildcard));
+        std::ranges::replace(text, portable::ToWindowsName({&wildcard, 1}).front(), static_cast<WCHAR>(wildcard));
     }
     return text;
 }
@@ -46,8 +50,8 @@ void AddExclusion(const std::string& exclusion, PathLists& lists) {
     if (fs::is_directory(exclusion, ignored)) {
         lists[OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST].push_back(portable::ToWindowsPath(fs::canonical(exclusion)).value());
     } else {
-        const ConfigKey list =
-            exclusion.ends_with('/') ? OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST : OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST;
+        const ConfigKey list = fs::path(exclusion).filename().empty() ? OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST
+                                                                      : OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST;
         lists[list].push_back(ToWindowsPattern(exclusion));
     }
 }
@@ -56,11 +60,11 @@ void AddExclusion(const std::string& exclusion, PathLists& lists) {
 /// action would meet files that the user meant to spare.
 void RejectIfAbove(const std::string& folder, const std::string& exclusion) {
     std::error_code unresolved;
-    if (exclusion.find('/') == std::string::npos && !fs::is_directory(exclusion, unresolved)) {
+    if (!NamesFolder(exclusion) && !fs::is_directory(exclusion, unresolved)) {
         return;
     }
-    const std::string pattern = fs::weakly_canonical(fs::absolute(exclusion), unresolved);
-    const std::string root = fs::canonical(folder);
+    const std::string pattern = portable::NarrowText(fs::weakly_canonical(fs::absolute(exclusion), unresolved));
+    const std::string root = portable::NarrowText(fs::canonical(folder));
     const std::size_t wildcard = pattern.find_first_of("*?");
     const bool above = wildcard != std::string::npos ? root.starts_with(pattern.substr(0, wildcard))
                                                      : pattern != root && PathBelow<char>(pattern, root);

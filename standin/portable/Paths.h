@@ -19,6 +19,10 @@ std::optional<std::filesystem::path> ToHostPath(WStringView windowsPath);
 /// The path on the drive whose root is nearest to it; nothing when no drive holds it. It need not exist.
 std::optional<WString> ToWindowsPath(const std::filesystem::path& hostPath);
 
+/// A file name of the host as Windows spells it; on Linux, a byte that Windows would refuse travels as a private-use
+/// character, so that no name escapes.
+WString ToWindowsName(std::string_view hostName);
+
 /// Empty when this process may read the file, or list the folder; otherwise why not.
 std::error_code CheckReadable(const std::filesystem::path& path);
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "standin/windows/Drives.h"
+#include "standin/windows/FileNames.h"
 
 // The Windows stand-in gives host folders their drive letters.
 std::optional<std::filesystem::path> oxel::portable::ToHostPath(WStringView windowsPath) {
@@ -17,4 +18,8 @@ std::optional<oxel::WString> oxel::portable::ToWindowsPath(const std::filesystem
 
 std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path) {
     return access(path.c_str(), R_OK) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+}
+
+oxel::WString oxel::portable::ToWindowsName(std::string_view hostName) {
+    return standin::ToWindowsName(hostName);
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "standin/portable/Text.h"
+
 // Only whole paths name a file the same way wherever they are used: "C:x" and "\x" depend on the current folder.
 std::optional<std::filesystem::path> oxel::portable::ToHostPath(WStringView windowsPath) {
     std::filesystem::path path(windowsPath);
@@ -21,4 +23,8 @@ std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path)
     }
     CloseHandle(file);
     return {};
+}
+
+oxel::WString oxel::portable::ToWindowsName(std::string_view hostName) {
+    return ToUtf16(hostName);
 }

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <fstream>
 
+#include "standin/host/Machine.h"
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
 #include "standin/host/commands/Commands.h"
-#include "standin/windows/Drives.h"
 
 namespace oxel::standin {
 namespace {
@@ -68,10 +68,10 @@ BootTarget Attach(const Target& image, bool clean) {
                      .recordType = REBUILDABLE_RECORD_TYPE,
                      .isPartitioned = !clean || !IsOneVolume(image.path)};
     if (drive.isPartitioned) {
-        AttachDisk(0, image.path);
+        AttachDiskImage(image.path);
         drive.driveNumber = FIRST_PHYSICAL_DRIVE;
     } else {
-        MapDrive(IMAGE_LETTER, image.path.parent_path(), {.image = image.path});
+        AttachVolumeImage(IMAGE_LETTER, image.path);
         drive.driveNumber = IMAGE_LETTER;
     }
     return drive;

@@ -1,17 +1,17 @@
 #include <string>
 
+#include "standin/host/Machine.h"
 #include "standin/host/Platform.h"
 #include "standin/host/Report.h"
 #include "standin/host/commands/Commands.h"
 #include "standin/portable/Paths.h"
 #include "standin/siblings/processes/ProcessTable.h"
-#include "standin/windows/TerminationPermit.h"
 
 namespace oxel::standin {
 
 void RunMemory(Session& session) {
     const ProcessId id = session.options.processId;
-    const TerminationPermit permit(id);  // first, so that it is for the process that is scanned
+    const auto permit = PermitTermination(id);  // first, so that it is for the process that is scanned
     Report& report = session.report;
 
     Target target{.given = "process " + std::to_string(id)};

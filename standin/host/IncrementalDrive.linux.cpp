@@ -12,6 +12,8 @@
 
 #include "standin/windows/Drives.h"
 #include "standin/windows/StateFolder.h"
+#include "standin/windows/TreeJournal.h"
+#include "standin/windows/files/Descriptor.h"
 #include "standin/windows/registry/Hive.h"
 
 namespace oxel::standin {
@@ -50,55 +52,74 @@ USN SavedPosition() {
 
 }  // namespace
 
+struct IncrementalDrive::State {
+    explicit State(const Target& folder)
+        : folder(folder.path),
+          file(StateFolder() / "journal.txt"),
+          lock(LockMachine(folder)),
+          journal(std::make_shared<TreeJournal>(this->folder)) {}
+
+    [[nodiscard]] std::string TakeSavedJournal() const;
+    [[nodiscard]] std::string SealOf(std::string_view text) const;
+
+    const fs::path folder;
+    const fs::path file;
+    const Descriptor lock;
+    const std::shared_ptr<TreeJournal> journal;
+    std::string conditions;
+};
+
 fs::path IncrementalDrive::MachineFolderOf(const Target& folder, const fs::path& stateFolder) {
     return stateFolder / "incremental" / DigestOf(folder.path.native());
 }
 
-IncrementalDrive::IncrementalDrive(const Target& folder)
-    : m_folder(folder.path),
-      m_file(StateFolder() / "journal.txt"),
-      m_lock(LockMachine(folder)),
-      m_journal(std::make_shared<TreeJournal>(m_folder)) {
+IncrementalDrive::IncrementalDrive(const Target& folder) : m_state(std::make_unique<State>(folder)) {
     DiscardHiveIfDamaged();
-    MapDrive(DRIVE_LETTER, m_folder, {.journal = m_journal});
+    MapDrive(DRIVE_LETTER, m_state->folder, {.journal = m_state->journal});
 }
 
+IncrementalDrive::~IncrementalDrive() = default;
+
 void IncrementalDrive::Resume(std::string_view conditions) {
-    m_conditions = conditions;
-    const std::string saved = TakeSavedJournal();
+    m_state->conditions = conditions;
+    const std::string saved = m_state->TakeSavedJournal();
     const std::size_t sealEnd = saved.find('\n');
     std::istringstream journal(saved.substr(sealEnd + 1));
-    if (saved.substr(0, sealEnd) != SealOf(journal.view()) || !m_journal->Load(journal)) {
+    if (saved.substr(0, sealEnd) != m_state->SealOf(journal.view()) || !m_state->journal->Load(journal)) {
         return;
     }
     // A run that ends well leaves the module at the journal's end. Any other position is not to be trusted.
-    if (SavedPosition() != m_journal->Range().value().next) {
-        m_journal->Delete();
-        m_journal->Create();
+    if (SavedPosition() != m_state->journal->Range().value().next) {
+        m_state->journal->Delete();
+        m_state->journal->Create();
     }
+}
+
+std::vector<fs::path> IncrementalDrive::Compare(const std::stop_token& stop) {
+    return m_state->journal->Compare(stop);
 }
 
 bool IncrementalDrive::Keep(const std::set<fs::path>& unresolved) {
     for (const fs::path& path : unresolved) {
-        m_journal->Forget(path);
+        m_state->journal->Forget(path);
     }
     std::ostringstream journal;
-    m_journal->Save(journal);
-    std::ofstream file(m_file, std::ios::binary);
-    file << SealOf(journal.view()) << '\n' << journal.view() << std::flush;
+    m_state->journal->Save(journal);
+    std::ofstream file(m_state->file, std::ios::binary);
+    file << m_state->SealOf(journal.view()) << '\n' << journal.view() << std::flush;
     return file.good();
 }
 
-std::string IncrementalDrive::TakeSavedJournal() const {
+std::string IncrementalDrive::State::TakeSavedJournal() const {
     std::ostringstream saved;
-    saved << std::ifstream(m_file, std::ios::binary).rdbuf();
-    fs::remove_all(m_file);
+    saved << std::ifstream(file, std::ios::binary).rdbuf();
+    fs::remove_all(file);
     return saved.str();
 }
 
 /// The file's first line. It no longer fits when the rest is damaged or cut short, or the conditions have changed.
-std::string IncrementalDrive::SealOf(std::string_view journal) const {
-    return DigestOf(m_folder.native()) + ' ' + DigestOf(m_conditions) + ' ' + DigestOf(journal);
+std::string IncrementalDrive::State::SealOf(std::string_view text) const {
+    return DigestOf(folder.native()) + ' ' + DigestOf(conditions) + ' ' + DigestOf(text);
 }
 
 }  // namespace oxel::standin
