@@ -12,6 +12,7 @@
 #include "platform/enumeration/WideJson.h"
 #include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
+#include "standin/windows/Accounts.h"
 #include "support/ModuleFixture.h"
 #include "support/TestFiles.h"
 #include "support/siblings/ScriptedEnumeration.h"
@@ -79,12 +80,6 @@ protected:
         ListFolder(TEXT("C:\\QVRescueDisk\\Session"));
     }
 
-    void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "Only root's files are the system's here, and the rescue disk is imported from no other.";
-        }
-    }
-
     void ListFolder(const WString& path) {
         Json::Value folder;
         folder["Type"] = "folder";
@@ -107,6 +102,8 @@ protected:
 
     static Status ProductReady() { return SendEvent(0x1000200D); }
 
+    /// Root's files are SYSTEM's; for a test that is not run as root, its own play the Administrators'.
+    const standin::ScopedAdministratorsUser m_administrators{geteuid()};
     ScriptedEnumeration m_enumeration;
     Recording<Imported>& m_imported =
         Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
@@ -226,6 +223,9 @@ TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
 }
 
 TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImported) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "Only root may give a file to another user.";
+    }
     using std::filesystem::perm_options;
     using std::filesystem::perms;
     AddSession(TEXT("2023-1"), Report({{.file = "open.exe"}}));
@@ -264,11 +264,11 @@ TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});
     EXPECT_TRUE(Log().Contains("The rescue disk folder is not the administrators' alone. Nothing is imported.", 5));
     std::filesystem::permissions(folder, perms::others_write, perm_options::remove);
-    ASSERT_EQ(chown(linuxMap.c_str(), 1000, 1000), 0);
+    std::filesystem::permissions(linuxMap, perms::group_write, perm_options::add);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF0012});
     EXPECT_THAT(ImportedPaths(), IsEmpty());
 
-    ASSERT_EQ(chown(linuxMap.c_str(), 0, 0), 0);
+    std::filesystem::permissions(linuxMap, perms::group_write, perm_options::remove);
     const std::filesystem::path sessions = HostPathOf(TEXT("C:\\QVRescueDisk\\Session"));
     std::filesystem::permissions(sessions, perms::others_write, perm_options::add);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <vector>
 
+#include "standin/windows/Accounts.h"
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/files/FileFacts.h"
 #include "standin/windows/security/Tokens.h"
@@ -23,6 +25,9 @@ constexpr mode_t EXECUTE_BITS = S_IXUSR | S_IXGRP | S_IXOTH;
 
 constexpr SID_IDENTIFIER_AUTHORITY WORLD = SECURITY_WORLD_SID_AUTHORITY;
 constexpr std::size_t SID_OFFSET = offsetof(ACCESS_ALLOWED_ACE, SidStart);
+
+constexpr long long NOBODY = -1;
+std::atomic<long long> g_administratorsUser = NOBODY;
 
 struct Grant {
     std::vector<BYTE> sid;
@@ -62,9 +67,15 @@ ACCESS_MASK RightsOf(mode_t bits) {
            ((bits & S_IXOTH) != 0 ? FILE_EXECUTE : 0);
 }
 
+std::vector<BYTE> SidOfOwner(uid_t user) {
+    return user != 0 && user == g_administratorsUser
+               ? MakeSid(SECURITY_NT_AUTHORITY, std::array{SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS})
+               : SidOfUser(user);
+}
+
 /// The owner may always change the mode.
 std::vector<Grant> GrantsOf(const FileFacts& facts) {
-    std::vector<Grant> grants{{SidOfUser(facts.owner), RightsOf(facts.mode >> 6) | WRITE_DAC},
+    std::vector<Grant> grants{{SidOfOwner(facts.owner), RightsOf(facts.mode >> 6) | WRITE_DAC},
                               {SidOfGroup(facts.group), RightsOf(facts.mode >> 3)},
                               {MakeSid(WORLD, std::array{DWORD{SECURITY_WORLD_RID}}), RightsOf(facts.mode)}};
     std::erase_if(grants, [](const Grant& grant) { return grant.rights == 0; });
@@ -79,6 +90,12 @@ mode_t ModeOf(const ACCESS_ALLOWED_ACE& entry) {
 }
 
 }  // namespace
+
+ScopedAdministratorsUser::ScopedAdministratorsUser(uid_t user) : m_previous(g_administratorsUser.exchange(user)) {}
+
+ScopedAdministratorsUser::~ScopedAdministratorsUser() {
+    g_administratorsUser = m_previous;
+}
 
 /// Only a new list is made: the module never adds to an old one.
 DWORD SetEntriesInAclW(ULONG count, EXPLICIT_ACCESS_W* entries, ACL* oldAcl, ACL** newAcl) {
@@ -141,7 +158,7 @@ DWORD GetNamedSecurityInfoW(const WCHAR* path, SE_OBJECT_TYPE, DWORD information
         return GetLastError();
     }
     const std::vector<Grant> grants = GrantsOf(*facts);
-    const std::vector<BYTE> ownerSid = SidOfUser(facts->owner);
+    const std::vector<BYTE> ownerSid = SidOfOwner(facts->owner);
     const std::size_t listSize = SizeOf(grants);
     auto* const block = static_cast<std::byte*>(LocalAlloc(LPTR, listSize + ownerSid.size()));
     if (!block) {
