@@ -4,14 +4,38 @@
 
 #include "standin/portable/Text.h"
 
-// Only whole paths name a file the same way wherever they are used: "C:x" and "\x" depend on the current folder.
+namespace {
+
+/// Only whole paths name a file the same way wherever they are used: "C:x" and "\\x" depend on the current folder.
+/// std::filesystem of this compiler takes neither "\\\\?\\" nor UNC paths for absolute, so the test is spelt out.
+bool IsWholePath(oxel::WStringView path) {
+    const bool hasDrive = path.size() >= 3 && ((path[0] | 0x20) >= L'a' && (path[0] | 0x20) <= L'z') &&
+                          path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    return hasDrive || path.starts_with(L"\\\\");
+}
+
+}  // namespace
+
+/// The same path for both spellings, "\\\\?\\C:\\x" and "C:\\x", so that what the module reports can be matched with
+/// what the user named; a path that is too long to open without its prefix keeps it.
 std::optional<std::filesystem::path> oxel::portable::ToHostPath(WStringView windowsPath) {
-    std::filesystem::path path(windowsPath);
-    return path.is_absolute() ? std::optional(std::move(path)) : std::nullopt;
+    constexpr WStringView LONG_PREFIX = L"\\\\?\\";
+    constexpr WStringView LONG_UNC_PREFIX = L"\\\\?\\UNC\\";
+    if (!IsWholePath(windowsPath)) {
+        return std::nullopt;
+    }
+    if (windowsPath.size() < MAX_PATH && windowsPath.starts_with(LONG_UNC_PREFIX)) {
+        return WString(L"\\\\").append(windowsPath.substr(LONG_UNC_PREFIX.size()));
+    }
+    if (windowsPath.size() < MAX_PATH && windowsPath.starts_with(LONG_PREFIX) &&
+        IsWholePath(windowsPath.substr(LONG_PREFIX.size()))) {
+        return WString(windowsPath.substr(LONG_PREFIX.size()));
+    }
+    return WString(windowsPath);
 }
 
 std::optional<oxel::WString> oxel::portable::ToWindowsPath(const std::filesystem::path& hostPath) {
-    return hostPath.is_absolute() ? std::optional<WString>(hostPath.native()) : std::nullopt;
+    return IsWholePath(hostPath.native()) ? std::optional<WString>(hostPath.native()) : std::nullopt;
 }
 
 // Opening for what a scan does is the only sure test: the rights may come from a group, or be taken by a deny entry.

@@ -72,17 +72,45 @@ struct Place {
     DWORD volume = 0;
 };
 
+/// The length of the root of a whole path: "C:\\", "\\\\?\\C:\\", "\\\\server\\share\\" or
+/// "\\\\?\\UNC\\server\\share\\". std::filesystem of this compiler knows only the first.
+std::size_t RootLength(std::wstring_view path) {
+    constexpr std::wstring_view LONG_PREFIX = L"\\\\?\\";
+    constexpr std::wstring_view LONG_UNC_PREFIX = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view UNC_PREFIX = L"\\\\";
+    const auto pastShare = [&](std::size_t start) {
+        const std::size_t server = path.find(L'\\', start);
+        const std::size_t share = server == std::wstring_view::npos ? server : path.find(L'\\', server + 1);
+        return share == std::wstring_view::npos ? path.size() : share + 1;
+    };
+    if (path.starts_with(LONG_UNC_PREFIX)) {
+        return pastShare(LONG_UNC_PREFIX.size());
+    }
+    if (path.starts_with(LONG_PREFIX)) {
+        return std::min(path.size(), LONG_PREFIX.size() + 3);
+    }
+    if (path.starts_with(UNC_PREFIX)) {
+        return pastShare(UNC_PREFIX.size());
+    }
+    return std::min<std::size_t>(path.size(), 3);
+}
+
 Place LocateRegularFile(const fs::path& file) {
+    constexpr DWORD HELD = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const std::wstring& whole = file.native();
+    const std::size_t root = RootLength(whole);
+    const std::size_t nameStart = whole.rfind(L'\\') + 1;  // 0 without a backslash
+    if (nameStart < root || nameStart == whole.size()) {
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument));
+    }
     std::vector<Handle> folders;
-    fs::path folder = file.root_path();
-    folders.push_back(OpenExactly(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true));
-    for (const fs::path& step : file.parent_path().relative_path()) {
-        folder /= step;
-        folders.push_back(OpenExactly(folder, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, true));
+    folders.push_back(OpenExactly(whole.substr(0, root), FILE_READ_ATTRIBUTES, HELD, true));
+    for (std::size_t end = whole.find(L'\\', root); end != std::wstring::npos && end < nameStart;
+         end = whole.find(L'\\', end + 1)) {
+        folders.push_back(OpenExactly(whole.substr(0, end), FILE_READ_ATTRIBUTES, HELD, true));
     }
     // The file itself shares deletion, which its move needs; it is renamed, never opened, by its path.
-    Handle handle =
-        OpenExactly(file, GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false);
+    Handle handle = OpenExactly(file, GENERIC_READ | DELETE, HELD | FILE_SHARE_DELETE, false);
     BY_HANDLE_FILE_INFORMATION facts{};
     Check(GetFileInformationByHandle(handle.Get(), &facts));
     return {std::move(folders), std::move(handle), facts.dwVolumeSerialNumber};
@@ -109,11 +137,27 @@ std::wstring NewQuarantineName() {
     return std::wstring(time) + L"-" + std::to_wstring(std::uniform_int_distribution<std::uint64_t>()(random));
 }
 
-/// A folder whose files its owner alone can reach. One that is there already is left as it is.
+/// The text form of the user that this process runs as.
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    Check(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    const Handle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> user(size);
+    Check(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    LPWSTR text = nullptr;
+    Check(ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid, &text));
+    std::wstring sid(text);
+    LocalFree(text);
+    return sid;
+}
+
+/// A folder whose files this user alone can reach. One that is there already is left as it is.
 void CreatePrivateFolder(const fs::path& folder) {
+    const std::wstring sddl = L"D:P(A;OICI;FA;;;" + UserSid() + L")";
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    Check(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor,
-                                                               nullptr));
+    Check(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr));
     SECURITY_ATTRIBUTES attributes{.nLength = sizeof attributes, .lpSecurityDescriptor = descriptor};
     CreateDirectoryW(folder.c_str(), &attributes);  // opening it tells whether it is there
     LocalFree(descriptor);
