@@ -64,6 +64,11 @@ void ChangedFiles::Reset() {
     m_hFileChangeEvent = {};
 }
 
+void ChangedFiles::Listen() {
+    const std::lock_guard lock(m_listLock);
+    m_listening = true;
+}
+
 void ChangedFiles::StopListening() {
     const std::lock_guard lock(m_listLock);
     m_listening = false;

@@ -29,7 +29,7 @@ public:
     void Reset();
 
     /// Only between these two are file events noted: at other times no thread would take them out of the cache.
-    void Listen() { m_listening = true; }
+    void Listen();
     void StopListening();
     [[nodiscard]] bool IsListening() const { return m_listening; }
 
