@@ -53,11 +53,11 @@ USN SavedPosition() {
 }  // namespace
 
 struct IncrementalDrive::State {
-    explicit State(const Target& folder)
-        : folder(folder.path),
+    explicit State(const Target& target)
+        : folder(target.path),
           file(StateFolder() / "journal.txt"),
-          lock(LockMachine(folder)),
-          journal(std::make_shared<TreeJournal>(this->folder)) {}
+          lock(LockMachine(target)),
+          journal(std::make_shared<TreeJournal>(folder)) {}
 
     [[nodiscard]] std::string TakeSavedJournal() const;
     [[nodiscard]] std::string SealOf(std::string_view text) const;
