@@ -5,8 +5,12 @@
 #include <stop_token>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace oxel::standin {
+
+/// The program's arguments in UTF-8; Windows hands main() those of the ANSI code page.
+[[nodiscard]] std::vector<std::string> ArgumentsInUtf8(int argc, char** argv);
 
 /// The next file that is opened could take the place of a closed stream, and be scanned as the input or written
 /// over. Each is opened the wrong way round, so that using it still fails.

@@ -14,6 +14,10 @@ constexpr std::size_t READ_SIZE = 0x10000;
 
 }  // namespace
 
+std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
+    return {argv, argv + argc};
+}
+
 void OccupyClosedStreams() {
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
         if (fcntl(stream, F_GETFD) < 0) {

@@ -4,11 +4,14 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 namespace {
@@ -43,6 +46,21 @@ bool InputReady(HANDLE input, const std::stop_token& stop) {
 }
 
 }  // namespace
+
+std::vector<std::string> ArgumentsInUtf8(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) {
+        return {argv, argv + argc};
+    }
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        arguments.push_back(portable::ToUtf8(wide[index]));
+    }
+    LocalFree(wide);
+    return arguments;
+}
 
 void OccupyClosedStreams() {
     for (const int stream : {0, 1, 2}) {

@@ -2,6 +2,8 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "standin/host/Escape.h"
 #include "standin/host/Interrupt.h"
@@ -34,7 +36,14 @@ ExitStatus Run(const Options& options) try {
 int main(int argc, char** argv) {
     using namespace oxel::standin;
     OccupyClosedStreams();
-    const std::variant<Options, ExitStatus> parsed = ParseCommandLine(argc, argv);
+    std::vector<std::string> arguments = ArgumentsInUtf8(argc, argv);
+    std::vector<char*> pointers;
+    pointers.reserve(arguments.size());
+    for (std::string& argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    const std::variant<Options, ExitStatus> parsed =
+        ParseCommandLine(static_cast<int>(pointers.size()), pointers.data());
     const Options* options = std::get_if<Options>(&parsed);
     return static_cast<int>(options != nullptr ? Run(*options) : *std::get_if<ExitStatus>(&parsed));
 }

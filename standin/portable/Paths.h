@@ -19,6 +19,10 @@ std::optional<std::filesystem::path> ToHostPath(WStringView windowsPath);
 /// The path on the drive whose root is nearest to it; nothing when no drive holds it. It need not exist.
 std::optional<WString> ToWindowsPath(const std::filesystem::path& hostPath);
 
+/// The path of a file or folder that the user named, in UTF-8. On Windows a long-path prefix goes where the path opens
+/// without it, since std::filesystem of this compiler does not know it.
+std::filesystem::path PathOfOperand(std::string_view given);
+
 /// A file name of the host as Windows spells it; on Linux, a byte that Windows would refuse travels as a private-use
 /// character, so that no name escapes.
 WString ToWindowsName(std::string_view hostName);

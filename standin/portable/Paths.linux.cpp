@@ -23,3 +23,7 @@ std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path)
 oxel::WString oxel::portable::ToWindowsName(std::string_view hostName) {
     return standin::ToWindowsName(hostName);
 }
+
+std::filesystem::path oxel::portable::PathOfOperand(std::string_view given) {
+    return given;
+}

@@ -52,3 +52,8 @@ std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path)
 oxel::WString oxel::portable::ToWindowsName(std::string_view hostName) {
     return ToUtf16(hostName);
 }
+
+std::filesystem::path oxel::portable::PathOfOperand(std::string_view given) {
+    const WString wide = ToUtf16(given);
+    return ToHostPath(wide).value_or(std::filesystem::path(wide));
+}
