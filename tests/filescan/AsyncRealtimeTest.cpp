@@ -170,7 +170,7 @@ TEST_F(AsyncRealtime, APoolThatCannotStartLeavesEveryActionToTheRequester) {
     {
         const ThreadRefusal refusal;
         if (!refusal) {
-            GTEST_SKIP() << "Only a thread of the host's root can be refused threads.";
+            GTEST_SKIP() << ThreadRefusal::WhatItNeeds();
         }
         EXPECT_EQ(Access(), OXEL_SUCCESS);
     }

@@ -2,9 +2,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "standin/portable/Text.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
-#include "standin/windows/text/Unicode.h"
 #include "support/ScanFixture.h"
 #include "utility/kitCommon/volume/DriveInfo.h"
 
@@ -31,7 +31,7 @@ protected:
         Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_COUNT, buffers);
     }
 
-    static WString FileNumber(int number) { return WString(FOLDER) + standin::ToUtf16('\\' + std::to_string(number)); }
+    static WString FileNumber(int number) { return WString(FOLDER) + portable::ToUtf16('\\' + std::to_string(number)); }
 
     /// Every tenth is marked.
     void AddFiles(int count) {

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Text.h"
 #include "support/PathListMessage.h"
 #include "support/handlers/CleanupFixture.h"
 
@@ -28,7 +28,7 @@ protected:
     std::vector<std::string> Records() {
         std::vector<std::string> records;
         for (const SeenAction& seen : ActionManager().Actions().All()) {
-            records.push_back(standin::ToUtf8(seen.name + TEXT(" at ") + seen.path));
+            records.push_back(portable::ToUtf8(seen.name + TEXT(" at ") + seen.path));
         }
         return records;
     }
@@ -96,7 +96,7 @@ TEST_F(CleanupScan, BackupsAreRenamedAndKeepTheirPathWhenThatFails) {
               OXEL_SUCCESS);
 
     WString renamed = Seen(0).backupPath;
-    ASSERT_THAT(standin::ToUtf8(renamed),
+    ASSERT_THAT(portable::ToUtf8(renamed),
                 testing::MatchesRegex(R"(\\\\\?\\C:\\backup\\A[0-9A-V]{6}[01]\.[0-9A-V]{3}\.one\.bak)"));
     EXPECT_EQ(ContentOf(renamed), "first");
     EXPECT_EQ(ContentOf(renamed.replace(renamed.size() - 7, 3, TEXT("two"))), "second");
@@ -122,7 +122,7 @@ TEST_F(CleanupScan, EngineIsGivenTheExclusionsAndMovesTheProgressByItems) {
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\one\\"), TEXT("C:\\two\\")}));
     Rve().On<RveVaScanRequest>(0, [&](const RveVaScanRequest& request) {
         EXPECT_TRUE(request.backup);
-        EXPECT_THAT(standin::ToUtf8(request.excludedFolders), testing::StrCaseEq("C:\\one\\;C:\\two\\;"));
+        EXPECT_THAT(portable::ToUtf8(request.excludedFolders), testing::StrCaseEq("C:\\one\\;C:\\two\\;"));
         EXPECT_EQ(WStringView(request.excludedFiles), TEXT(""));
         Send(request.header, {Total(25000), ItemDone(TEXT("a")), ItemDone(TEXT("b")), ItemDone(TEXT("c"))});
         EXPECT_TRUE(WaitForProgress(TEXT("c")));

@@ -1,6 +1,6 @@
+#include "standin/portable/Text.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
-#include "standin/windows/text/Unicode.h"
 #include "support/PathListMessage.h"
 #include "support/TestFiles.h"
 #include "support/handlers/ProcessFixture.h"
@@ -157,7 +157,7 @@ TEST_F(ProcessScan, ReturnsTheFailureOfItsLastFileOrOfWhatItNeeds) {
 
 TEST_F(ProcessScan, EveryTenthObjectIsAStepOfProgress) {
     for (int index = 0; index < 12; ++index) {
-        ListModule(MakeFile(standin::ToUtf16("C:\\bin\\" + std::to_string(index))));
+        ListModule(MakeFile(portable::ToUtf16("C:\\bin\\" + std::to_string(index))));
     }
     Engine().BeforeEachScan([this](const SeenScan& scan) {
         if (scan.path == TEXT("C:\\bin\\11")) {

@@ -4,7 +4,7 @@
 
 #include "Scenario.h"
 #include "platform/abi/services/ReportSink.h"
-#include "standin/windows/Handles.h"
+#include "support/IsolatedSystem.h"
 
 namespace oxel::test {
 namespace {
@@ -95,10 +95,10 @@ class FaultSweep : public testing::TestWithParam<Scenario> {
 protected:
     /// Gives the outcome, having checked that nothing leaked and that the threat did not pass as clean.
     static Outcome Try(const Fault& fault) {
-        const std::size_t handlesBefore = standin::OpenHandleCount();
+        const std::size_t handlesBefore = OpenHandleCount();
         Outcome outcome = LiveThrough(*GetParam().makeStage(), fault);
         SCOPED_TRACE("failed: " + PrintToString(outcome.failedCall) + ", status: " + PrintToString(outcome.status));
-        EXPECT_EQ(standin::OpenHandleCount(), handlesBefore) << "A Windows handle was left open.";
+        EXPECT_EQ(OpenHandleCount(), handlesBefore) << "A Windows handle was left open.";
         if (Succeeded(outcome.status)) {
             ExpectSuccessIsEarned(GetParam(), fault, outcome);
         }

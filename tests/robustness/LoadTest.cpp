@@ -15,9 +15,9 @@
 #include "platform/abi/module/RealtimeFilter.h"
 #include "platform/abi/services/ReportSink.h"
 #include "platform/abi/services/TaskManager.h"
+#include "standin/portable/Text.h"
 #include "standin/siblings/ProgressReader.h"
-#include "standin/windows/Handles.h"
-#include "standin/windows/text/Unicode.h"
+#include "support/IsolatedSystem.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
 
@@ -45,7 +45,7 @@ Content ContentOfFile(unsigned number) {
 }
 
 WString PathOfFile(unsigned number) {
-    return WString(FOLDER) + standin::ToUtf16('\\' + std::to_string(number) + ".exe");
+    return WString(FOLDER) + portable::ToUtf16('\\' + std::to_string(number) + ".exe");
 }
 
 unsigned FromEnvironment(const char* name, unsigned fallback) {
@@ -270,7 +270,7 @@ private:
     void ExpectVerdict(ScanTask task, Status verdict) {
         if (const Status status = Scan(task); !WasRefused(status)) {
             EXPECT_EQ(status, OXEL_SUCCESS);
-            EXPECT_EQ(task.Item().status, verdict) << standin::ToUtf8(ViewOrEmpty(task.Item().locator));
+            EXPECT_EQ(task.Item().status, verdict) << portable::ToUtf8(ViewOrEmpty(task.Item().locator));
             m_realtimeRequests.Add();
         }
     }
@@ -364,7 +364,7 @@ TEST_F(Load, EveryRequestGetsItsVerdictAndEveryScanItsFinalReport) {
     for (int stage = 0; stage < STAGES && !HasFailure(); ++stage) {
         RunFor(length / 10);
         heap.push_back(LiveHeapBytes());
-        handles.push_back(standin::OpenHandleCount());
+        handles.push_back(OpenHandleCount());
         std::cout << "at rest: " << heap.back() << " heap bytes, " << handles.back() << " handles" << std::endl;
     }
     ASSERT_FALSE(HasFailure());

@@ -9,12 +9,10 @@
 #include "standin/kit/Installation.h"
 #include "standin/kit/MessageBuffer.h"
 #include "standin/kit/Metrics.h"
-#include "standin/windows/StateFolder.h"
 
 namespace oxel::test {
 
 Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
-    standin::SetStateFolder(TestFolder());
     standin::ResetMetrics();
     standin::EnableTracing(false);
     standin::SetInstallation({});
@@ -30,6 +28,7 @@ Fixture::~Fixture() {
     EXPECT_EQ(m_organizer.OutstandingHandles(), 0) << "An interface was not released.";
     EXPECT_LE(standin::LiveMessageCount(), m_messagesAtStart) << "A message was not destroyed.";
     EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
+    EXPECT_EQ(m_system.HandlesLeftOpen(), 0) << "A Windows handle was left open.";
     if (HasFailure()) {
         PrintLastLogLines();
     }

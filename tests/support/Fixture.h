@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "standin/siblings/ConfigService.h"
+#include "support/IsolatedSystem.h"
 #include "support/LogCapture.h"
 #include "support/Printers.h"
 #include "support/TemporaryFolder.h"
@@ -16,8 +17,8 @@
 
 namespace oxel::test {
 
-/// Fails a test that leaks an interface or a message, or leaves a thread impersonating. It checks in its destructor,
-/// so a derived fixture's members are gone by then. A test that has failed prints its last log lines.
+/// Fails a test that leaks an interface, a message or a Windows handle, or leaves a thread impersonating. It checks in
+/// its destructor, so a derived fixture's members are gone by then. A test that has failed prints its last log lines.
 class Fixture : public testing::Test {
 public:
     Fixture();
@@ -30,13 +31,14 @@ public:
     /// The scripted sibling of that id. The first use makes it and registers it, in place of any other.
     ScriptedSibling& Script(InterfaceId id);
 
-    /// The test's own folder on this machine. The Windows stand-in keeps its state there.
+    /// The test's own folder on this machine. On Linux the Windows stand-in keeps its state there.
     const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
 
 private:
     void PrintLastLogLines() const;
 
     TemporaryFolder m_folder;
+    IsolatedSystem m_system{m_folder.Path()};
     LogCapture m_log;
     const std::int64_t m_messagesAtStart;
     standin::ConfigService m_config;

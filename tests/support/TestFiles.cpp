@@ -3,12 +3,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "standin/windows/Drives.h"
+#include "standin/portable/Paths.h"
 
 namespace oxel::test {
 
 std::filesystem::path HostPathOf(WStringView path) {
-    return standin::ToHostPath(path).value();
+    return portable::ToHostPath(path).value();
 }
 
 WString MakeFile(WStringView path, std::string_view content) {

@@ -1,17 +1,16 @@
 // Makes the host refuse the threads that one thread starts, as Windows does when it runs out of room for threads.
 #pragma once
 
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/types.h>
+#include <memory>
 
 namespace oxel::test {
 
 /// While it lives, every thread that the calling thread starts fails to be created; other threads are not touched.
-/// The host refuses them because this thread then counts as an account with no room for processes, which only a
-/// thread of the host's own root can be made into and out of. It must end on the thread that made it. Whatever it
-/// changed it puts back, also when making it fails half-way; where that cannot be done the process ends at once,
-/// since a test that went on would run with a thread and a limit that are not what it expects.
+/// Only Linux can do this: there the host refuses them because this thread then counts as an account with no room for
+/// processes, which only a thread of the host's own root can be made into and out of. Windows has no such limit for
+/// one thread, so there it changes nothing. It must end on the thread that made it. Whatever it changed it puts back,
+/// also when making it fails half-way; where that cannot be done the process ends at once, since a test that went on
+/// would run with a thread and a limit that are not what it expects.
 class ThreadRefusal {
 public:
     ThreadRefusal();
@@ -20,23 +19,14 @@ public:
     ~ThreadRefusal();
 
     /// False where the threads cannot be refused; then nothing was changed.
-    explicit operator bool() const { return m_changed == Change::Capabilities; }
+    explicit operator bool() const;
+
+    /// Why the threads cannot be refused here, for a test's skip.
+    static const char* WhatItNeeds();
 
 private:
-    /// What has been changed so far, each step after the one before it.
-    enum class Change { Nothing, ProcessLimit, User, Capabilities };
-
-    struct Capabilities {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    };
-
-    void Restore();
-
-    Change m_changed = Change::Nothing;
-    pid_t m_thread = 0;
-    rlimit m_processLimit{};
-    Capabilities m_capabilities;
+    struct Change;  ///< What each system changed.
+    std::unique_ptr<Change> m_change;
 };
 
 }  // namespace oxel::test

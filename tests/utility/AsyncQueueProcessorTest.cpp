@@ -5,8 +5,8 @@
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
-#include "standin/windows/Handles.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 #include "utility/kitCommon/thread/Event.h"
 
 namespace oxel::test {
@@ -214,14 +214,14 @@ TEST_F(AsyncQueue, AFailedInitLeavesNothingBehind) {
         {"CreateThread", 0, "Failed to create processing thread for the async queue."},
         {"CreateThread", 1, "Failed to create monitor thread for async queue."},
     };
-    const std::size_t handles = standin::OpenHandleCount();
+    const std::size_t handles = OpenHandleCount();
     for (const auto& [call, skip, line] : cases) {
         Log().Clear();
         const ScopedFault fault(call, 8, {.skip = skip, .times = 1});
         EXPECT_FALSE(m_processor->Init());
         EXPECT_FALSE(m_processor->Start());
         EXPECT_TRUE(Log().Contains(line, 5)) << line;
-        EXPECT_EQ(standin::OpenHandleCount(), handles) << line;
+        EXPECT_EQ(OpenHandleCount(), handles) << line;
     }
 }
 

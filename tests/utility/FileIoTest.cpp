@@ -1,8 +1,8 @@
 #include "standin/siblings/RawFileAccess.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
-#include "standin/windows/Handles.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 #include "support/TestFiles.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/io/CLFAIoHandleObject.h"
@@ -36,7 +36,7 @@ protected:
         Organizer()->Register(ID_INTERFACE_LFA, m_sibling);
         m_lfa.emplace(Organizer(), ID_INTERFACE_LFA);
     }
-    ~FileIo() override { EXPECT_EQ(standin::OpenHandleCount(), m_handlesAtStart); }
+    ~FileIo() override { EXPECT_EQ(OpenHandleCount(), m_handlesAtStart); }
 
     CLFAIoObject Open(std::uint32_t mode, const BackupReadContext* backup = nullptr) {
         return {&*m_lfa, m_path, Flags<LfaMode>::FromBits(mode), backup, Organizer()};
@@ -46,7 +46,7 @@ protected:
         return ScopedHandle(CreateFileW(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
-    const std::size_t m_handlesAtStart = standin::OpenHandleCount();
+    const std::size_t m_handlesAtStart = OpenHandleCount();
     const WString m_path = TEXT("C:\\file");
     std::string m_content;
     RawFileAccess m_sibling;

@@ -1,6 +1,6 @@
 #include "standin/windows/Faults.h"
-#include "standin/windows/Handles.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 #include "utility/kitCommon/Text.h"
 #include "utility/kitCommon/hash/HashContext.h"
 #include "utility/kitCommon/system/RegKey.h"
@@ -51,12 +51,12 @@ TEST_F(Hash, BuiltInCodeAgreesWithTheCryptoApiAcrossBlockBoundaries) {
 }
 
 TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
-    const std::size_t handles = standin::OpenHandleCount();
+    const std::size_t handles = OpenHandleCount();
     for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
         const ScopedFault fault(call, NTE_FAIL);
         HashContext context;
         EXPECT_EQ(fault.Hits(), 1U);
-        EXPECT_EQ(standin::OpenHandleCount(), handles);
+        EXPECT_EQ(OpenHandleCount(), handles);
         EXPECT_TRUE(context.Update("abc", 3));
         std::string hex;
         DigestToHex(context.Final().value().data(), hex);

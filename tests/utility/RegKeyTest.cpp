@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "standin/windows/Faults.h"
-#include "standin/windows/Handles.h"
 #include "standin/windows/StateFolder.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 
 namespace oxel::test {
 namespace {
@@ -68,14 +68,14 @@ TEST_F(Registry, TextEndsAtItsTerminatorOrAtTheEndOfItsData) {
 }
 
 TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
-    const std::size_t handles = standin::OpenHandleCount();
+    const std::size_t handles = OpenHandleCount();
     const ScopedFault notInFirstView("RegOpenKeyExW", 2, {.times = 1});
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE"), KEY_READ), 0);
 
     HKEY held = m_key.Get();
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("Missing"), KEY_READ), 2);
     EXPECT_EQ(m_key.Get(), held);
-    EXPECT_EQ(standin::OpenHandleCount(), handles);
+    EXPECT_EQ(OpenHandleCount(), handles);
 }
 
 TEST_F(Registry, DeleteKeyRecursiveRemovesATreeAndStopsAtAChildThatStays) {

@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
+#include "standin/portable/Text.h"
 #include "standin/windows/Faults.h"
-#include "standin/windows/Handles.h"
 #include "standin/windows/Libraries.h"
 #include "standin/windows/system/Process.h"
-#include "standin/windows/text/Unicode.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/system/CatalogEntryPoints.h"
 #include "utility/kitCommon/system/DomainAccount.h"
@@ -67,7 +67,7 @@ TEST(SystemLibrary, CatalogIsReadyWithTheBaseFunctionsAndEitherVersion) {
 
 class Accounts : public Fixture {
 protected:
-    ~Accounts() override { EXPECT_EQ(standin::OpenHandleCount(), m_handlesAtStart); }
+    ~Accounts() override { EXPECT_EQ(OpenHandleCount(), m_handlesAtStart); }
 
     /// Leaves the debug privilege disabled.
     static void MarkThisProcess(ULONG critical) {
@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(SetPrivilege(nullptr, SE_DEBUG_NAME, false));
     }
 
-    const std::size_t m_handlesAtStart = standin::OpenHandleCount();
+    const std::size_t m_handlesAtStart = OpenHandleCount();
 };
 
 TEST_F(Accounts, OnlyEnablePrivilegeNoticesAPrivilegeThatIsNotHeld) {
@@ -129,7 +129,7 @@ TEST_F(Accounts, TheUserComesFromTheProcessWhenTheThreadHasNoToken) {
         const ScopedFault fullAccessRefused("OpenProcess", 5, {.times = 1});
         WString sid;
         EXPECT_EQ(GetProcessUserSidString(sid, GetCurrentProcessId(), threadId), Status{0x20FF0000});
-        EXPECT_EQ(standin::ToUtf8(sid), expected);
+        EXPECT_EQ(portable::ToUtf8(sid), expected);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/abi/engines/KrbEngine.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Text.h"
 #include "support/ScanFixture.h"
 
 namespace oxel::test {
@@ -38,7 +38,7 @@ protected:
     void KeepVersions(const std::vector<std::string>& contents) {
         m_versions.clear();
         for (const std::string& content : contents) {
-            const WString number = standin::ToUtf16(std::to_string(m_versions.size()));
+            const WString number = portable::ToUtf16(std::to_string(m_versions.size()));
             m_versions.push_back(MakeFile(TEXT("C:\\versions\\") + number, content));
         }
     }

@@ -46,7 +46,7 @@ protected:
     /// Adds an item to what the enumeration says of the processes.
     void Enumerate(const char* type, WStringView image, Json::Value item = {}) {
         item["Type"] = type;
-        item["PID"] = NO_PROCESS;
+        item["PID"] = static_cast<Json::UInt>(NO_PROCESS);
         item["ImagePath"] = ToJsonText(image);
         Enumeration().AddObject("process", item);
     }

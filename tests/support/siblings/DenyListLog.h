@@ -9,7 +9,7 @@
 
 #include "platform/WString.h"
 #include "platform/abi/services/Lfa.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Text.h"
 #include "support/siblings/ScriptedSibling.h"
 
 namespace oxel::test {
@@ -42,7 +42,7 @@ private:
         lfa.On<DenyRecord>(command, [shared = m_shared, verb](const DenyRecord& record) {
             const std::lock_guard lock(shared->mutex);
             shared->lines.push_back(std::string(record.asyncList ? "async" : "") + (record.eventList ? "event" : "") +
-                                    verb + standin::ToUtf8(ViewOrEmpty(record.path)));
+                                    verb + portable::ToUtf8(ViewOrEmpty(record.path)));
             return OXEL_SUCCESS;
         });
     }

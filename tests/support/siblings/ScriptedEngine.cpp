@@ -8,8 +8,8 @@
 #include "callbacks/action/EngineErrors.h"
 #include "platform/FixedText.h"
 #include "scanmanager/filters/PathServices.h"
-#include "standin/windows/Drives.h"
-#include "standin/windows/text/Unicode.h"
+#include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 #include "support/TestFiles.h"
 
 namespace oxel::test {
@@ -24,7 +24,7 @@ std::string ScannedContentOf(const KoraScanFileRequest& request) {
         }
         return std::string(bytes.substr(0, bytes.find_last_not_of('\0') + 1));
     }
-    const std::optional<std::filesystem::path> path = standin::ToHostPath(request.path);
+    const std::optional<std::filesystem::path> path = portable::ToHostPath(request.path);
     return path && is_regular_file(*path) ? ContentOf(request.path) : std::string();
 }
 
@@ -234,7 +234,7 @@ void ScriptedEngine::ScriptScans() {
     });
     On<KoraProcessMemoryScanRequest, KoraProcessMemoryScanReply>(
         CMD_KORA_ENG_SCAN_PROCESS_MEMORY, [=](auto& in, auto& out) {
-            const WString processId = standin::ToUtf16(std::to_string(in.processId));
+            const WString processId = portable::ToUtf16(std::to_string(in.processId));
             return scanFor(out.status, {CMD_KORA_ENG_SCAN_PROCESS_MEMORY, in.context, processId}, in.callbackData);
         });
 }
@@ -297,7 +297,7 @@ EngineSession ScriptedEngine::SessionOf(KoraContext context) const {
 }
 
 Verdict ScriptedEngine::VerdictOn(const SeenScan& scan) const {
-    const std::string object = standin::ToUtf8(scan.path) + '\n' + scan.content;
+    const std::string object = portable::ToUtf8(scan.path) + '\n' + scan.content;
     const std::lock_guard lock(m_mutex);
     for (const auto& [marker, verdict] : m_verdicts) {
         if (object.find(marker) != std::string::npos) {

@@ -60,7 +60,7 @@ private:
         object["Type"] = "file";
         object["FileFolder"] = ToJsonText(path.substr(0, separator));
         object["FileName"] = ToJsonText(path.substr(separator + 1));
-        object["FileAttributes"] = file.attributes;
+        object["FileAttributes"] = static_cast<Json::UInt>(file.attributes);
         object["FileSizeHigh"] = static_cast<std::uint32_t>(file.size >> 32);
         object["FileSizeLow"] = static_cast<std::uint32_t>(file.size);
         Status answer = Send(m_slot, object);

@@ -1,6 +1,9 @@
 #include "support/ThreadRefusal.h"
 
+#include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,8 +41,42 @@ bool IsHostsRoot() {
 
 }  // namespace
 
+struct ThreadRefusal::Change {
+    /// What has been changed so far, each step after the one before it.
+    enum class Step { Nothing, ProcessLimit, User, Capabilities };
+
+    struct Capabilities {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    };
+
+    Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    ~Change() { Restore(); }
+
+    void Restore();
+
+    Step m_changed = Step::Nothing;
+    pid_t m_thread = 0;
+    rlimit m_processLimit{};
+    Capabilities m_capabilities;
+};
+
+ThreadRefusal::ThreadRefusal() : m_change(std::make_unique<Change>()) {}
+
+ThreadRefusal::~ThreadRefusal() = default;
+
+ThreadRefusal::operator bool() const {
+    return m_change->m_changed == Change::Step::Capabilities;
+}
+
+const char* ThreadRefusal::WhatItNeeds() {
+    return "Only a thread of the host's root can be refused threads.";
+}
+
 // The system calls are made directly: the C library would change the ids and capabilities of every thread.
-ThreadRefusal::ThreadRefusal() : m_thread(static_cast<pid_t>(syscall(SYS_gettid))) {
+ThreadRefusal::Change::Change() : m_thread(static_cast<pid_t>(syscall(SYS_gettid))) {
     if (!IsHostsRoot() || syscall(SYS_capget, &m_capabilities.header, m_capabilities.data) != 0 ||
         getrlimit(RLIMIT_NPROC, &m_processLimit) != 0) {
         return;
@@ -53,40 +90,36 @@ ThreadRefusal::ThreadRefusal() : m_thread(static_cast<pid_t>(syscall(SYS_gettid)
     if (setrlimit(RLIMIT_NPROC, &noRoom) != 0) {
         return;
     }
-    m_changed = Change::ProcessLimit;
+    m_changed = Step::ProcessLimit;
     if (syscall(SYS_setresuid, NOBODY, UNCHANGED, UNCHANGED) != 0) {
         Restore();
         return;
     }
-    m_changed = Change::User;
+    m_changed = Step::User;
     if (syscall(SYS_capset, &limited.header, limited.data) != 0) {
         Restore();
         return;
     }
-    m_changed = Change::Capabilities;
+    m_changed = Step::Capabilities;
 }
 
-ThreadRefusal::~ThreadRefusal() {
-    Restore();
-}
-
-void ThreadRefusal::Restore() {
-    if (m_changed == Change::Nothing) {
+void ThreadRefusal::Change::Restore() {
+    if (m_changed == Step::Nothing) {
         return;
     }
     if (syscall(SYS_gettid) != m_thread) {
         Abandon("ended on another thread than the one it changed");
     }
-    if (m_changed == Change::Capabilities && syscall(SYS_capset, &m_capabilities.header, m_capabilities.data) != 0) {
+    if (m_changed == Step::Capabilities && syscall(SYS_capset, &m_capabilities.header, m_capabilities.data) != 0) {
         Abandon("the thread's capabilities could not be given back");
     }
-    if (m_changed >= Change::User && syscall(SYS_setresuid, ROOT, UNCHANGED, UNCHANGED) != 0) {
+    if (m_changed >= Step::User && syscall(SYS_setresuid, ROOT, UNCHANGED, UNCHANGED) != 0) {
         Abandon("the thread's user could not be given back");
     }
     if (setrlimit(RLIMIT_NPROC, &m_processLimit) != 0) {
         Abandon("the process's limit could not be given back");
     }
-    m_changed = Change::Nothing;
+    m_changed = Step::Nothing;
 }
 
 }  // namespace oxel::test

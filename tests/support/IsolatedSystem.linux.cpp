@@ -1,0 +1,25 @@
+#include "support/IsolatedSystem.h"
+
+#include "standin/windows/Handles.h"
+#include "standin/windows/StateFolder.h"
+
+namespace oxel::test {
+
+struct IsolatedSystem::State {};
+
+IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) {
+    standin::SetStateFolder(folder);
+    m_handlesAtStart = OpenHandleCount();
+}
+
+IsolatedSystem::~IsolatedSystem() = default;
+
+std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
+    return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
+}
+
+std::size_t OpenHandleCount() {
+    return standin::OpenHandleCount();
+}
+
+}  // namespace oxel::test

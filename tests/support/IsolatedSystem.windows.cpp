@@ -1,0 +1,89 @@
+#include "support/IsolatedSystem.h"
+
+#include <windows.h>
+
+#include <array>
+#include <string>
+#include <system_error>
+
+#include "platform/WString.h"
+#include "standin/portable/Text.h"
+
+namespace oxel::test {
+namespace {
+
+/// Below HKEY_CURRENT_USER, which stays the user's own while a test's keys are in place.
+const WCHAR* const TESTS_KEY = TEXT("Software\\OXEL tests");
+
+void Check(LSTATUS status, const char* what) {
+    if (status != ERROR_SUCCESS) {
+        throw std::system_error(static_cast<int>(status), std::system_category(), what);
+    }
+}
+
+}  // namespace
+
+struct IsolatedSystem::State {
+    struct Override {
+        HKEY predefined;
+        const WCHAR* name;
+        HKEY replacement = nullptr;
+    };
+
+    WString name;  ///< The test's key below TESTS_KEY.
+    HKEY tests = nullptr;
+    std::array<Override, 2> overrides{{{HKEY_LOCAL_MACHINE, TEXT("HKLM")}, {HKEY_CURRENT_USER, TEXT("HKCU")}}};
+
+    ~State() {
+        for (Override& override : overrides) {
+            if (override.replacement != nullptr) {
+                RegOverridePredefKey(override.predefined, nullptr);
+                RegCloseKey(override.replacement);
+            }
+        }
+        if (tests != nullptr) {
+            RegDeleteTreeW(tests, name.c_str());
+            RegCloseKey(tests);
+            // The last test to end takes the parent away; while others run it stays.
+            RegDeleteKeyW(HKEY_CURRENT_USER, TESTS_KEY);
+        }
+    }
+};
+
+// Process ids are unique among running processes; the folder's name is unique among those left by earlier runs.
+IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(std::make_unique<State>()) {
+    State& state = *m_state;
+    state.name = portable::ToUtf16(std::to_string(GetCurrentProcessId()) + '-' + folder.filename().string());
+    Check(RegCreateKeyExW(HKEY_CURRENT_USER, TESTS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &state.tests, nullptr),
+          "RegCreateKeyExW");
+    RegDeleteTreeW(state.tests, state.name.c_str());
+    for (State::Override& override : state.overrides) {
+        const WString path = state.name + TEXT('\\') + override.name;
+        HKEY key = nullptr;
+        Check(RegCreateKeyExW(state.tests, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              "RegCreateKeyExW");
+        const LSTATUS status = RegOverridePredefKey(override.predefined, key);
+        if (status != ERROR_SUCCESS) {
+            RegCloseKey(key);
+            Check(status, "RegOverridePredefKey");
+        }
+        override.replacement = key;
+    }
+    m_handlesAtStart = OpenHandleCount();
+}
+
+IsolatedSystem::~IsolatedSystem() = default;
+
+std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
+    return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
+}
+
+std::size_t OpenHandleCount() {
+    DWORD count = 0;
+    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetProcessHandleCount");
+    }
+    return count;
+}
+
+}  // namespace oxel::test

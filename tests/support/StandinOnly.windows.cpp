@@ -1,0 +1,5 @@
+#include "support/StandinOnly.h"
+
+bool oxel::test::HasStandin() {
+    return false;
+}
