@@ -369,6 +369,7 @@ TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
     }
     standin::AdvanceClock(60min);
     EXPECT_TRUE(Log().WaitFor("Journal: the purge timer fired after its control was gone."));
+    AllowHandlesLeftOpen(1);  // the timer that could not be deleted
 }
 
 /// Made before the journal control's own statics, and so destroyed after them, as a host's global would be.

@@ -28,7 +28,7 @@ Fixture::~Fixture() {
     EXPECT_EQ(m_organizer.OutstandingHandles(), 0) << "An interface was not released.";
     EXPECT_LE(standin::LiveMessageCount(), m_messagesAtStart) << "A message was not destroyed.";
     EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
-    EXPECT_EQ(m_system.HandlesLeftOpen(), 0) << "A Windows handle was left open.";
+    EXPECT_EQ(m_system.HandlesLeftOpen(), m_handlesLeftByDesign) << "A Windows handle was left open.";
     if (HasFailure()) {
         PrintLastLogLines();
     }

@@ -31,6 +31,9 @@ public:
     /// The scripted sibling of that id. The first use makes it and registers it, in place of any other.
     ScriptedSibling& Script(InterfaceId id);
 
+    /// For a test whose subject leaves handles open by design, such as a timer that could not be deleted.
+    void AllowHandlesLeftOpen(std::ptrdiff_t count) { m_handlesLeftByDesign = count; }
+
     /// The test's own folder on this machine. On Linux the Windows stand-in keeps its state there.
     const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
 
@@ -41,6 +44,7 @@ private:
     IsolatedSystem m_system{m_folder.Path()};
     LogCapture m_log;
     const std::int64_t m_messagesAtStart;
+    std::ptrdiff_t m_handlesLeftByDesign = 0;
     standin::ConfigService m_config;
     std::list<std::pair<InterfaceId, ScriptedSibling>> m_scripts;
     TestOrganizer m_organizer;
