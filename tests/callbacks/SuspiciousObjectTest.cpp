@@ -1,6 +1,4 @@
 // A suspicious object, from the engine's trigger in a real scan to each of its receivers.
-#include <cstdlib>
-#include <ctime>
 #include <future>
 #include <string>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "platform/abi/detection/SuspiciousObject.h"
 #include "platform/abi/services/Census.h"
 #include "support/ScanFixture.h"
+#include "support/TimeZone.h"
 
 namespace oxel::test {
 namespace {
@@ -27,9 +26,7 @@ struct SeenLog {
 
 class SuspiciousObjectTest : public ScanFixture {
 public:
-    SuspiciousObjectTest() {
-        setenv("TZ", "EAST-5", 1);
-        tzset();
+    SuspiciousObjectTest() : m_ownZone(UseTimeZone("EAST-5")) {
         Config().Set(OXEL_CFG_SUSPICIOUS_TRIGGER_TYPE_MASK, std::uint64_t{0xF});
         AddFile(FILE_PATH, "odd");
         Engine().Mark("odd", {.beforeCallback = [this](auto& session, auto& block) { Raise(session, block); }});
@@ -98,6 +95,13 @@ public:
         std::string context(in.context != nullptr ? in.context : "", in.contextLength);
         return SeenLog{std::make_shared<XdrWorkItem>(std::move(in)), std::move(context)};
     });
+    const bool m_ownZone;
+
+    void SetUp() override {
+        if (!m_ownZone) {
+            GTEST_SKIP() << "Needs a time zone of the test's own, and Windows has one only for the whole machine.";
+        }
+    }
 };
 
 TEST_F(SuspiciousObjectTest, TravelsFromItsTriggerThroughTheQueueToTheActionManager) {

@@ -31,7 +31,7 @@ TEST_F(HostAccess, AllowsCleanAndExcludedFilesAndBlocksDetectedOnes) {
 }
 
 TEST_F(HostAccess, GivesNoVerdictOnWhatWasNotScanned) {
-    chmod((Root() / "marked.txt").c_str(), 0);
+    chmod((Root() / "marked.txt").string().c_str(), 0);
     Write("large", std::string(1 << 20, 'x') + MARKER);
     const HostRun run = Run(
         {"access", "--json", "--set", "OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE=1", "marked.txt", "large", "missing", "."});

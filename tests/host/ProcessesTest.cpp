@@ -30,7 +30,7 @@ protected:
     std::string CopyOfCat(const std::string& name, const std::string& tail = {}) const {
         fs::copy_file("/bin/cat", Root() / name);
         std::ofstream(Root() / name, std::ios::binary | std::ios::app) << tail;
-        return Root() / name;
+        return (Root() / name).string();
     }
 
     HostRun ScanMemory(const ChildProcess& child, Strings options = {}) const {
@@ -79,7 +79,7 @@ TEST_F(HostProcesses, MemoryThatCannotBeReadIsNotClean) {
     EXPECT_EQ(Run({"memory", "0"}).exitStatus, 2);
 
     // The pages of a library that has been cut short are still mapped, and can no longer be read.
-    const std::string library = Root() / "library.so";
+    const std::string library = (Root() / "library.so").string();
     fs::copy_file(MathLibrary(), library);
     const ChildProcess child({"/usr/bin/env", "LD_PRELOAD=" + library, "/bin/cat"});
     fs::resize_file(library, 0);
@@ -93,7 +93,7 @@ TEST_F(HostProcesses, MemoryThatCannotBeReadIsNotClean) {
 TEST_F(HostProcesses, ProcessesReportsInfectedAndVanishedFilesAndTouchesNothing) {
     const std::string infected = CopyOfCat("infected", MARKER);
     const std::string vanished = CopyOfCat("vanished");
-    const std::string script = Root() / "script";
+    const std::string script = (Root() / "script").string();
     Write("script", MARKER);
     const ChildProcess first({infected, "-", script});
     const ChildProcess second({infected});
