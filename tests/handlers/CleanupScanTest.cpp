@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "standin/portable/Text.h"
+#include "support/Matchers.h"
 #include "support/PathListMessage.h"
 #include "support/handlers/CleanupFixture.h"
 
@@ -97,7 +98,7 @@ TEST_F(CleanupScan, BackupsAreRenamedAndKeepTheirPathWhenThatFails) {
 
     WString renamed = Seen(0).backupPath;
     ASSERT_THAT(portable::ToUtf8(renamed),
-                testing::MatchesRegex(R"(\\\\\?\\C:\\backup\\A[0-9A-V]{6}[01]\.[0-9A-V]{3}\.one\.bak)"));
+                MatchesPattern(R"(\\\\\?\\C:\\backup\\A[0-9A-V]{6}[01]\.[0-9A-V]{3}\.one\.bak)"));
     EXPECT_EQ(ContentOf(renamed), "first");
     EXPECT_EQ(ContentOf(renamed.replace(renamed.size() - 7, 3, TEXT("two"))), "second");
     EXPECT_EQ(Seen(2).backupPath, TEXT("C:\\backup\\gone.bak"));

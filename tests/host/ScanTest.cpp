@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "HostFixture.h"
+#include "support/Matchers.h"
 
 namespace oxel::test {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(HostScan, AnInterruptStopsTheScanWhichStillEndsWithItsSummary) {
 
         const HostRun run = Finish(host);
         EXPECT_THAT(run.Events("error", {"path", "status"}), ElementsAre("long | 0x20180015", "tree | 0x20180015"));
-        EXPECT_THAT(run.Summary(), testing::MatchesRegex(R"(1?[0-9]{1,3} \| 0 \| 2)"));
+        EXPECT_THAT(run.Summary(), MatchesPattern(R"(1?[0-9]{1,3} \| 0 \| 2)"));
         EXPECT_EQ(run.exitStatus, 2);
     }
 }

@@ -5,6 +5,7 @@
 #include "standin/windows/Faults.h"
 #include "standin/windows/StateFolder.h"
 #include "support/Fixture.h"
+#include "support/Matchers.h"
 #include "support/TestFiles.h"
 
 namespace oxel::test {
@@ -32,7 +33,7 @@ protected:
 TEST_F(Backup, IsReservedOnceOpenToAllAndLockedDownWhenFilled) {
     EXPECT_EQ(AssignBackupPath(false, Organizer(), m_record), TEXT(""));
     const WString path = Assign();
-    EXPECT_THAT(HostPathOf(path).native(), testing::MatchesRegex(".*/OXEL/backup/A[0-9A-Z]{7}\\.[0-9A-Z]{3}"));
+    EXPECT_THAT(HostPathOf(path).native(), MatchesPattern(".*/OXEL/backup/A[0-9A-Z]{7}\\.[0-9A-Z]{3}"));
     EXPECT_EQ(OXEL_DataHandleWrapper(m_record.message).WStringOrEmpty(7), path);
     EXPECT_EQ(ModeOf(path), 0666U);
     EXPECT_EQ(Assign(), TEXT(""));

@@ -4,6 +4,7 @@
 
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/Matchers.h"
 #include "utility/kitCommon/Format.h"
 #include "utility/kitCommon/Guid.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using standin::ScopedFault;
 using testing::ElementsAre;
-using testing::MatchesRegex;
 
 template <class... Arguments>
 WString Formatted(const WCHAR* format, Arguments... arguments) {
@@ -169,7 +169,7 @@ TEST(Guid, TheProcessKeepsOneAndEveryBufferGetsANewOne) {
     EXPECT_EQ(process, again);
     EXPECT_NE(process, first);
     EXPECT_STRNE(first, second);
-    EXPECT_THAT(first, MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
+    EXPECT_THAT(first, MatchesPattern("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
 }
 
 TEST(Guid, AFailureLeavesTheBufferAlone) {
