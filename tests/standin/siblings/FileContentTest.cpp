@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <system_error>
 
 #include "support/TemporaryFolder.h"
 
@@ -37,7 +38,12 @@ TEST_F(EngineFileContent, AFileCutShortWhileItIsScannedIsAFaultAndNoCrash) {
     const FileContent content(m_file.c_str(), {}, 0);
     ASSERT_EQ(content.GetFault(), Fault::None);
 
-    std::filesystem::resize_file(m_file, 10);
+    // Windows refuses to cut short a file that is mapped, so there the engine never meets one.
+    std::error_code refused;
+    std::filesystem::resize_file(m_file, 10, refused);
+    if (refused) {
+        GTEST_SKIP() << "The system does not cut short a file that is mapped: " << refused.message();
+    }
     EXPECT_TRUE(Rules::Default().Scan(content.Bytes()).completed);
     EXPECT_EQ(content.GetFault(), Fault::CannotRead);
 }
