@@ -133,11 +133,12 @@ TEST_F(LoadedModule, FiftySessionsOfOneLoadLeaveNoThreadOrMemoryBehind) {
     FreeLibrary(module);
 }
 
-// Fails, and so is left out of the runs until it is mended. Each start and stop leaves six semaphores, also within one
-// load, and none when the module is initialised and uninitialised without a start. Each FreeLibrary leaves some 8
-// handles and 40 KiB more, and a round with its scan some 130 KiB: winpthread and libstdc++, linked into the DLL, keep
-// keys and thread records that nothing frees when it goes. A DLL of a few lines linked so, that throws one exception,
-// leaves 4 handles and 6 KiB at each FreeLibrary.
+// Fails, and so is left out of the runs until it is mended. Every std::shared_mutex that was locked leaves two
+// semaphores behind when it is destroyed: winpthread's pthread_rwlock_destroy, under libstdc++'s shared_mutex, does
+// not close its condition variable's (a program of a few lines shows it). A start and stop of the module destroys
+// three, and each FreeLibrary those of its statics. Each FreeLibrary also leaves some 40 KiB, and a round with its scan
+// some 130 KiB: winpthread and libstdc++, linked into the DLL, keep keys and thread records that nothing frees when it
+// goes. A DLL of a few lines linked so, that throws one exception, leaves 4 handles and 6 KiB at each FreeLibrary.
 TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoHandleOrMemoryBehind) {
     LoadScanAndFree();
     const ProcessUse before = MeasureProcess();
