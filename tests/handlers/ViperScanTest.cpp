@@ -4,6 +4,7 @@
 #include "scanmanager/ScanManager.h"
 #include "support/PathListMessage.h"
 #include "support/handlers/CensusFixture.h"
+#include "utility/kitCommon/PathVariables.h"
 
 namespace oxel::test {
 namespace {
@@ -120,7 +121,12 @@ TEST_F(ViperScan, ExcludedAndKnownFilesGetNoCensusAndOnlyTheKnownOnesCount) {
 }
 
 TEST_F(ViperScan, FeedbackNamesTheSignerAndTheInstalledPattern) {
-    const WString engineFolder = TEXT("C:\\Program Files\\Quorvane\\OXEL\\module\\10000\\");
+    WString installed;
+    if (!GetFullEnvVarString(TEXT("%oxel_install_path%"), installed, true)) {
+        GTEST_SKIP() << "Needs the install folder, which a program not named hubServiceShell.exe has only from the "
+                        "registry as it was when the module was loaded";
+    }
+    const WString engineFolder = installed + TEXT("module\\10000\\");
     for (const WCHAR* file :
          {TEXT(".old\\a\\skyq$oth.1"), TEXT("0.txt"), TEXT("1.2\\3\\A"), TEXT("1.2\\3\\SKYQ$OTH.123")}) {
         MakeFile(engineFolder + file);

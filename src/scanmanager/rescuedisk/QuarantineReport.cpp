@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "scanmanager/rescuedisk/RescueXml.h"
+#include "utility/kitCommon/Path.h"
 
 namespace oxel {
 namespace {
@@ -55,14 +56,6 @@ bool HasWindowsPaths(const RescueDiskEntry& entry) {
 }
 
 }  // namespace
-
-bool IsFullWindowsPath(WStringView path) {
-    const auto isLetter = [](WCHAR c) {
-        return (c >= TEXT('A') && c <= TEXT('Z')) || (c >= TEXT('a') && c <= TEXT('z'));
-    };
-    const bool onDrive = path.size() >= 3 && isLetter(path[0]) && path[1] == TEXT(':') && path[2] == TEXT('\\');
-    return onDrive || path.starts_with(TEXT("\\\\"));
-}
 
 bool ParseDetectionReport(const WString& reportPath, std::int64_t sessionTime, const PartitionMaps& partitions,
                           const std::function<void(RescueDiskEntry&)>& report) {

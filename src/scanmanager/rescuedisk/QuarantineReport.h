@@ -20,9 +20,6 @@ struct RescueDiskEntry {
     std::int64_t sessionTime = 0;  ///< Seconds since 1970.
 };
 
-/// A drive and its root, or two backslashes: anything else Windows would take relative to a current folder or drive.
-bool IsFullWindowsPath(WStringView path);
-
 /// Hands each complete entry to `report`; the others are logged and skipped. False when the file is no report at all.
 bool ParseDetectionReport(const WString& reportPath, std::int64_t sessionTime, const PartitionMaps& partitions,
                           const std::function<void(RescueDiskEntry&)>& report);

@@ -16,6 +16,7 @@
 #include "scanmanager/rescuedisk/QuarantineReport.h"
 #include "scanmanager/rescuedisk/RescueDiskReporting.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/Path.h"
 #include "utility/kitCommon/PathVariables.h"
 #include "utility/kitCommon/Text.h"
 

@@ -13,6 +13,7 @@
 #include "platform/abi/detection/ActionManager.h"
 #include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/rescuedisk/QuarantineReport.h"
+#include "utility/kitCommon/Path.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <mutex>
-#include <tuple>
 
 #include "platform/Log.h"
 #include "scanmanager/filters/PathServices.h"
+#include "utility/kitCommon/Path.h"
 #include "utility/kitCommon/PathVariables.h"
 #include "utility/kitCommon/Text.h"
 
@@ -19,7 +19,8 @@ constexpr uint32_t COMPRESS_SCAN_ON_EVERY_ACCESS = 3;
 constexpr uint32_t MIN_JOURNAL_TIMEOUT_MINUTES = 5;
 constexpr uint32_t MAX_ASYNC_SCAN_ACTION_DELAY_MS = 3000;
 
-/// Expands each entry and makes it absolute. One that then does not fit MAX_PATH is dropped.
+/// Expands each entry and makes it absolute. One that cannot be expanded to a full path, or then does not fit
+/// MAX_PATH, is dropped.
 std::vector<WString> ParseSnakePaths(const WString& list) {
     std::vector<WString> entries;
     SplitString(list, entries, TEXT(";"));
@@ -27,7 +28,11 @@ std::vector<WString> ParseSnakePaths(const WString& list) {
     std::vector<WString> paths;
     for (const WString& entry : entries) {
         WString expanded;
-        std::ignore = GetFullEnvVarString(entry, expanded, true);
+        // A variable left unexpanded or empty would make the entry name a place below the current folder.
+        if (!GetFullEnvVarString(entry, expanded, true) && !IsFullWindowsPath(expanded)) {
+            LOG_ERROR << "The path " << entry << " cannot be expanded. It is dropped.";
+            continue;
+        }
         WCHAR absolute[MAX_PATH] = {};
         if (_wfullpath(absolute, expanded.c_str(), MAX_PATH) != nullptr) {
             paths.emplace_back(absolute);

@@ -230,4 +230,12 @@ bool WildcardMatch(WStringView pattern, WStringView text) {
     return pattern.find_first_not_of('*') == WStringView::npos;
 }
 
+bool IsFullWindowsPath(WStringView path) {
+    const auto isLetter = [](WCHAR c) {
+        return (c >= TEXT('A') && c <= TEXT('Z')) || (c >= TEXT('a') && c <= TEXT('z'));
+    };
+    const bool onDrive = path.size() >= 3 && isLetter(path[0]) && path[1] == TEXT(':') && path[2] == TEXT('\\');
+    return onDrive || path.starts_with(TEXT("\\\\"));
+}
+
 }  // namespace oxel

@@ -60,6 +60,9 @@ bool GetShortPathNameString(const WString& path, WString& shortPath);
 /// ends the entry with a backslash.
 [[nodiscard]] bool MatchPathPrefixList(WStringView path, const std::vector<WString>& entries);
 
+/// A drive and its root, or two backslashes: anything else Windows would take relative to a current folder or drive.
+[[nodiscard]] bool IsFullWindowsPath(WStringView path);
+
 /// '*' matches any run of characters, backslashes included, and '?' any one.
 [[nodiscard]] bool WildcardMatch(WStringView pattern, WStringView text);
 

@@ -238,14 +238,16 @@ TEST_F(SystemConfigTest, SavedRescanListIsHandedOverOnceItsBoundIsKnown) {
 
 TEST_F(SystemConfigTest, SnakeListsAreNormalised) {
     const WString tooLong = TEXT("C:\\") + WString(300, TEXT('x'));
-    Change(OXEL_CFG_SCMGR_SNAKE_EXCLUDE_FOLDER, TEXT("C:\\a\\..\\b;;") + tooLong + TEXT(";%SYSTEMDRIVE%\\c"));
+    Change(OXEL_CFG_SCMGR_SNAKE_EXCLUDE_FOLDER,
+           TEXT("C:\\a\\..\\b;;") + tooLong + TEXT(";%SYSTEMDRIVE%\\c;%SYSTEMDRIVE%\\100%;C:\\100%"));
     Change(OXEL_CFG_SCMGR_SNAKE_EXCLUDE_FILE, WString(TEXT("C:\\d\\.\\e.exe")));
     Change(OXEL_CFG_SCMGR_SNAKE_EXCLUDE_EXT, WString(TEXT("EXE;\"\";;Dll")));
 
     const Exclusions lists = *cfg.SnakeExclusions();
-    EXPECT_THAT(lists.folders, ElementsAre(TEXT("C:\\b"), TEXT("C:\\c")));
+    EXPECT_THAT(lists.folders, ElementsAre(TEXT("C:\\b"), TEXT("C:\\c"), TEXT("C:\\100%")));
     EXPECT_THAT(lists.files, ElementsAre(TEXT("C:\\d\\e.exe")));
     EXPECT_THAT(lists.extensions, ElementsAre(TEXT(""), TEXT("dll"), TEXT("exe")));
+    EXPECT_TRUE(Log().Contains("The path %SYSTEMDRIVE%\\100% cannot be expanded. It is dropped.", 5));
 }
 
 TEST_F(SystemConfigTest, OnlyARealChangeOfAnArchiveLimitPostsAPurge) {
