@@ -37,6 +37,9 @@ public:
     /// The test's own folder on this machine. On Linux the Windows stand-in keeps its state there.
     const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
 
+    /// Where a test makes the files that it names, so that tests side by side do not share them.
+    const WString& Root() const { return m_system.Root(); }
+
 private:
     void PrintLastLogLines() const;
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/WString.h"
+
 namespace oxel::test {
 
 /// On Linux the Windows stand-in keeps its registry and drives in the folder; on Windows, HKEY_LOCAL_MACHINE and
@@ -17,12 +19,18 @@ public:
     IsolatedSystem& operator=(const IsolatedSystem&) = delete;
     ~IsolatedSystem();
 
+    /// A folder of the test's own on a drive, ending with a backslash, for the files that it makes: on Linux the root
+    /// of the stand-in's drive C, which is the test's alone; on Windows the test's folder, as every test shares drive
+    /// C.
+    [[nodiscard]] const WString& Root() const noexcept { return m_root; }
+
     /// The handles opened since this was made and still open; negative when more were closed.
     [[nodiscard]] std::ptrdiff_t HandlesLeftOpen() const;
 
 private:
     struct State;  ///< What each system changed.
     std::unique_ptr<State> m_state;
+    WString m_root;
     std::size_t m_handlesAtStart = 0;
 };
 

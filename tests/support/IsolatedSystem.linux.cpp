@@ -9,6 +9,7 @@ struct IsolatedSystem::State {};
 
 IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) {
     standin::SetStateFolder(folder);
+    m_root = TEXT("C:\\");
     m_handlesAtStart = OpenHandleCount();
 }
 

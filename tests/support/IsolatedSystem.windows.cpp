@@ -69,6 +69,7 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
         }
         override.replacement = key;
     }
+    m_root = folder.wstring() + TEXT('\\');
     m_handlesAtStart = OpenHandleCount();
 }
 

@@ -39,7 +39,7 @@ protected:
         m_versions.clear();
         for (const std::string& content : contents) {
             const WString number = portable::ToUtf16(std::to_string(m_versions.size()));
-            m_versions.push_back(MakeFile(TEXT("C:\\versions\\") + number, content));
+            m_versions.push_back(MakeFile(Root() + TEXT("versions\\") + number, content));
         }
     }
 
