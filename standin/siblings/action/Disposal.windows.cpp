@@ -122,9 +122,14 @@ DWORD VolumeOf(HANDLE handle) {
     return facts.dwVolumeSerialNumber;
 }
 
-void DeleteByHandle(HANDLE file) {
+/// Deletes the file once its last handle is closed; the handle must have been opened with DELETE.
+BOOL MarkForDeletion(HANDLE file) {
     FILE_DISPOSITION_INFO disposition{.DeleteFile = TRUE};
-    Check(SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition));
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+void DeleteByHandle(HANDLE file) {
+    Check(MarkForDeletion(file));
 }
 
 std::wstring NewQuarantineName() {
@@ -166,8 +171,9 @@ void CreatePrivateFolder(const fs::path& folder) {
 /// Creates a file that its owner alone can read, has `fill` write it, and leaves it on disk whole or not at all.
 template <typename Fill>
 void CreateDurably(const fs::path& path, Fill fill) {
+    // DELETE lets a file that could not be written whole be taken away by its handle.
     const Handle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH, nullptr));
+        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_FLAG_WRITE_THROUGH, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) {
         ThrowLastError();
     }
@@ -175,7 +181,7 @@ void CreateDurably(const fs::path& path, Fill fill) {
         fill(file.Get());
         Check(FlushFileBuffers(file.Get()));
     } catch (const std::system_error&) {
-        DeleteByHandle(file.Get());
+        MarkForDeletion(file.Get());  // the first error is the one to report
         throw;
     }
 }

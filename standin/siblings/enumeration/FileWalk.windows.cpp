@@ -88,10 +88,13 @@ struct FileWalk::Walker {
 
 Status FileWalk::OfFile(WStringView path) {
     const std::optional<std::filesystem::path> file = portable::ToHostPath(path);
-    // A name cannot hold wildcards, so the search finds the file alone.
+    const std::size_t separator = path.rfind(TEXT('\\'));
+    const WStringView name = path.substr(separator + 1);
+    // A file's name cannot hold wildcards, so the search finds the file alone. Only the name is a pattern to the
+    // search: the "?" of a long-path prefix is none.
     WIN32_FIND_DATAW entry{};
     const HANDLE search =
-        file && path.find_first_of(TEXT("*?")) == WStringView::npos
+        file && name.find_first_of(TEXT("*?")) == WStringView::npos
             ? FindFirstFileExW(file->c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0)
             : INVALID_HANDLE_VALUE;
     if (search == INVALID_HANDLE_VALUE) {
@@ -101,9 +104,8 @@ Status FileWalk::OfFile(WStringView path) {
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || IsLink(entry)) {
         return OXEL_ERR_NOT_FOUND;
     }
-    const std::size_t separator = path.rfind(TEXT('\\'));
     m_folder = path.substr(0, separator);
-    return SendFile(path.substr(separator + 1), SizeOf(entry));
+    return SendFile(name, SizeOf(entry));
 }
 
 Status FileWalk::OfFolder(WStringView path, bool recurse) {
