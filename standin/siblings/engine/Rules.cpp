@@ -5,11 +5,14 @@
 #include <atomic>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
+#include "standin/portable/ThreadExit.h"
 #include "standin/siblings/engine/TextStream.h"
 
 namespace oxel::standin {
@@ -65,9 +68,18 @@ int KeepFirstMatch(YR_SCAN_CONTEXT* /*scan*/, int message, void* data, void* mat
     return CALLBACK_ABORT;
 }
 
+/// Made at a thread's first scan, and destroyed as the thread ends: by portable::AtThreadExit, as the module's threads
+/// scan here too.
 YR_SCANNER* ScannerOfThread(const std::shared_ptr<YR_RULES>& rules) {
-    thread_local ThreadScanner threadScanner;
-    return threadScanner.For(rules);
+    thread_local ThreadScanner* threadScanner = nullptr;
+    if (threadScanner == nullptr) {
+        threadScanner = std::make_unique<ThreadScanner>().release();
+        // Where no cleanup can be arranged, the scanner lives as long as the process.
+        std::ignore = portable::AtThreadExit(
+            [](void* scanner) { std::default_delete<ThreadScanner>()(static_cast<ThreadScanner*>(scanner)); },
+            threadScanner);
+    }
+    return threadScanner->For(rules);
 }
 
 template <typename Scan>
