@@ -1,6 +1,7 @@
 #include "standin/siblings/ConfigService.h"
 
 #include <mutex>
+#include <shared_mutex>
 #include <tuple>
 
 #include "platform/FixedText.h"

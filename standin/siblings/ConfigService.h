@@ -3,11 +3,11 @@
 
 #include <map>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "platform/config/ConfigBatchCommands.h"
+#include "standin/portable/SharedMutex.h"
 #include "standin/siblings/Sibling.h"
 
 namespace oxel::standin {
@@ -57,7 +57,7 @@ private:
     Value Lookup(std::string_view contextId, uint32_t key) const;
     std::shared_ptr<CConfigCommand> Answer(std::string_view contextId, const CConfigCommand& command, bool maySubmit);
 
-    mutable std::shared_mutex m_mutex;
+    mutable portable::SharedMutex m_mutex;
     std::map<std::string, std::map<uint32_t, Value>, std::less<>> m_contexts;
 };
 

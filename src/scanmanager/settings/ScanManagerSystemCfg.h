@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <shared_mutex>
 
 #include "platform/WString.h"
 #include "scanmanager/filters/Exclusions.h"
@@ -135,7 +134,7 @@ private:
     WString m_rescueDiskLogFolder;
     Exclusions m_snakeExclusions;
     /// Guards the three above; kept off the settings' cache lines.
-    alignas(CACHE_LINE_SIZE) mutable std::shared_mutex m_lock;
+    alignas(CACHE_LINE_SIZE) mutable SharedMutex m_lock;
 };
 
 extern ScanManagerSystemCfg g_cSCMGSystemConfig;

@@ -15,7 +15,7 @@ StripedSharedMutex g_mtxScanOption;
 ScanOption g_cRealtimeScanOption;
 
 struct ScanOptionCache {
-    std::shared_mutex mutex;
+    SharedMutex mutex;
     std::map<std::string, ScanOption, std::less<>> byContextId;
 };
 ScanOptionCache g_scanOptionCache;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <shared_mutex>
 
+#include "utility/kitCommon/thread/SharedMutex.h"
 #include "utility/kitCommon/thread/ThreadOrdinal.h"
 
 namespace oxel {
@@ -31,21 +32,21 @@ private:
 };
 
 /// A reader/writer lock for data that is read on every file access and hardly ever written. Readers of a plain
-/// `std::shared_mutex` all write to its one cache line; here each thread reads under a stripe of its own, and only a
-/// writer visits them all.
+/// `SharedMutex` all write to its one cache line; here each thread reads under a stripe of its own, and only a writer
+/// visits them all.
 class StripedSharedMutex {
 public:
     void lock();
     void unlock();
 
     /// The lock that the calling thread takes shared.
-    std::shared_mutex& ReaderStripe() { return m_stripes[ThreadOrdinal() % STRIPE_COUNT].mutex; }
+    SharedMutex& ReaderStripe() { return m_stripes[ThreadOrdinal() % STRIPE_COUNT].mutex; }
 
 private:
     static constexpr size_t STRIPE_COUNT = 16;
 
     struct alignas(CACHE_LINE_SIZE) Stripe {
-        std::shared_mutex mutex;
+        SharedMutex mutex;
     };
     std::array<Stripe, STRIPE_COUNT> m_stripes;
 };
@@ -55,13 +56,13 @@ private:
 template <class T>
 class [[nodiscard]] SharedView {
 public:
-    SharedView(const T& data, std::shared_mutex& mutex) : m_lock(mutex), m_data(&data) {}
+    SharedView(const T& data, SharedMutex& mutex) : m_lock(mutex), m_data(&data) {}
 
     const T& operator*() const { return *m_data; }
     const T* operator->() const { return m_data; }
 
 private:
-    std::shared_lock<std::shared_mutex> m_lock;
+    std::shared_lock<SharedMutex> m_lock;
     const T* m_data;
 };
 

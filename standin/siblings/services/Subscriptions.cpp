@@ -1,6 +1,7 @@
 #include "standin/siblings/services/Subscriptions.h"
 
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/PluginInterfaceClass.h"
 #include "platform/abi/services/CommandRegistry.h"

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 #include <map>
-#include <shared_mutex>
 #include <vector>
 
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/abi/Organizer.h"
+#include "standin/portable/SharedMutex.h"
 
 namespace oxel::standin {
 
@@ -31,7 +31,7 @@ private:
 
     PluginInterfaceOrganizer& m_organizer;
     const MessageId m_topicItem;
-    mutable std::shared_mutex m_mutex;
+    mutable portable::SharedMutex m_mutex;
     std::map<std::uint32_t, std::vector<InterfaceId>> m_subscribers;
 };
 
