@@ -133,20 +133,41 @@ TEST_F(LoadedModule, FiftySessionsOfOneLoadLeaveNoThreadOrMemoryBehind) {
     FreeLibrary(module);
 }
 
-// Fails, and so is left out of the runs until it is mended. Every std::shared_mutex that was locked leaves two
-// semaphores behind when it is destroyed: winpthread's pthread_rwlock_destroy, under libstdc++'s shared_mutex, does
-// not close its condition variable's (a program of a few lines shows it). A start and stop of the module destroys
-// three, and each FreeLibrary those of its statics. Each FreeLibrary also leaves some 40 KiB, and a round with its scan
-// some 130 KiB: winpthread and libstdc++, linked into the DLL, keep keys and thread records that nothing frees when it
-// goes. A DLL of a few lines linked so, that throws one exception, leaves 4 handles and 6 KiB at each FreeLibrary.
-TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoHandleOrMemoryBehind) {
+/// The handles that fifty loads and frees of the DLL leave in the process, with nothing called in between.
+std::size_t HandlesLeftByFiftyBareLoads() {
+    const std::size_t before = MeasureProcess().handles;
+    for (int round = 0; round < 50; ++round) {
+        FreeLibrary(LoadLibraryW(ModulePath().c_str()));
+    }
+    return MeasureProcess().handles - before;
+}
+
+// Fails, and so is left out of the runs until it is mended. A bare load and free, which starts no thread, leaves eight
+// handles: two of threads, two events and four semaphores, the records that winpthread, linked into the DLL, keeps of
+// the threads it has seen and of its own locks, which nothing closes when it goes. A round with a scan leaves about
+// half an event more, varying from run to run, whose owner is not yet found: fifty sessions of one load leave nearly
+// none, and a contended std::mutex that is destroyed leaves none.
+TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoHandleBeyondWhatBareLoadsLeave) {
+    LoadScanAndFree();
+    const std::size_t bareLoads = HandlesLeftByFiftyBareLoads();
+    const ProcessUse before = MeasureProcess();
+    for (int round = 0; round < 50 && !HasFailure(); ++round) {
+        LoadScanAndFree();
+    }
+    EXPECT_LE(MeasureProcess().handles - before.handles, bareLoads);
+    EXPECT_GT(m_whileRunning.handles, before.handles) << "the count saw none of the module's handles";
+}
+
+// Fails, and so is left out of the runs until it is mended. Each FreeLibrary leaves some 40 KiB, and a round with its
+// scan some 120 KiB: winpthread and libstdc++, linked into the DLL, keep keys and thread records that nothing frees
+// when it goes. A DLL of a few lines linked so, that throws one exception, leaves 4 handles and 6 KiB at each
+// FreeLibrary.
+TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoMemoryBehind) {
     LoadScanAndFree();
     const ProcessUse before = MeasureProcess();
     for (int round = 0; round < 50 && !HasFailure(); ++round) {
         LoadScanAndFree();
     }
-    EXPECT_EQ(MeasureProcess().handles, before.handles);
-    EXPECT_GT(m_whileRunning.handles, before.handles) << "the count saw none of the module's handles";
     EXPECT_LT(GrowthSince(before), TOLERATED_GROWTH);
 }
 
