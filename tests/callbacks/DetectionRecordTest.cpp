@@ -6,6 +6,7 @@
 #include "callbacks/record/FileIdentity.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/Text.h"
 
@@ -91,6 +92,7 @@ TEST_F(DetectionRecordTest, JobTypeGivesTheKindOfResource) {
 }
 
 TEST_F(DetectionRecordTest, FileTimesAreRead) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     const std::filesystem::path file = standin::ToHostPath(TEXT("C:\\old.bin")).value();
     std::ofstream(file) << "x";
     const std::chrono::sys_time<std::chrono::milliseconds> lastWrite(std::chrono::milliseconds(1500));
@@ -149,6 +151,7 @@ TEST_F(DetectionRecordTest, OpenFileIsHashedFromItsStart) {
 }
 
 TEST_F(DetectionRecordTest, OpenFileThatCannotBeReadWholeGetsNoHash) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     ScanByHandle("content");
     for (const char* call : {"GetFileSizeEx", "SetFilePointerEx", "ReadFile"}) {
         const standin::ScopedFault fault(call, ERROR_ACCESS_DENIED);

@@ -6,6 +6,7 @@
 #include "platform/abi/engines/Rampart.h"
 #include "standin/windows/Clock.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 #include "support/ThreadRefusal.h"
 #include "support/siblings/DenyListLog.h"
 
@@ -22,10 +23,15 @@ constexpr auto DELAY = 2500ms;
 class AsyncRealtime : public ScanFixture {
 protected:
     AsyncRealtime() {
+        if (HasStandin()) {
+            m_stillClock.emplace(0);
+        }
         Config().Set(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_ACTION, true);
         Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_DELAY_IN_MS, std::uint32_t{DELAY.count()});
         Script(ID_INTERFACE_KRB_ENGINE);
     }
+
+    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
 
     void LetClockRun() { m_stillClock.reset(); }
 
@@ -44,7 +50,7 @@ protected:
     static Status Access(WStringView path = MARKED_FILE) { return Scan(ScanTask::RealtimeFile(path)); }
 
 private:
-    std::optional<standin::ScopedClockSpeed> m_stillClock{0};
+    std::optional<standin::ScopedClockSpeed> m_stillClock;
     std::size_t m_jobsRun = 0;
 };
 

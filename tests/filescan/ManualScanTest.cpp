@@ -3,6 +3,7 @@
 #include "standin/windows/Drives.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -169,6 +170,7 @@ TEST_F(ManualFileScan, QuickScanScansEachFileAndStreamOnceWhoeverNamesIt) {
 }
 
 TEST_F(ManualFileScan, NetworkDriveIsWalkedAsTheCallerAndAppVDriveAsTheOfficeService) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     Config().Set(OXEL_CFG_SCMGR_FLAG_281000A, true);
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     standin::MapDrive('Q', TestFolder() / "q");
@@ -208,6 +210,7 @@ TEST_F(ManualFileScan, OnlyAnEncryptedFileIsReadAsTheCaller) {
 }
 
 TEST_F(ManualFileScan, EncryptedFileDoesNotEndTheImpersonationOfANetworkWalk) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     AddFile(TEXT("N:\\share\\secret"), "clean", FILE_ATTRIBUTE_ENCRYPTED);
     AddFile(TEXT("N:\\share\\plain"));

@@ -6,6 +6,7 @@
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/volume/DriveInfo.h"
 
 namespace oxel::test {
@@ -174,6 +175,7 @@ TEST_F(MultithreadScanTest, BufferHoldsTheWholeFileAndNothingOfAnEarlierOne) {
 }
 
 TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFilesAreReadByTheEngine) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AddFiles(4);
     StartModule();
     const standin::ScopedFault fault("VirtualAlloc", ERROR_NOT_ENOUGH_MEMORY, {.times = 1});
@@ -192,6 +194,7 @@ TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFiles
 }
 
 TEST_F(MultithreadScanTest, FileThatAnotherHoldsIsDeferredByItsPath) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, true);
     AddFiles(2);
     auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133, [](const TaskRecord& task) {
@@ -300,6 +303,7 @@ TEST_F(MultithreadScanTest, FileWhoseWorkerGetsNoContextFailsTheScanUnlessNothin
 }
 
 TEST_F(MultithreadScanTest, WorkersOfANetworkScanRunAsTheCaller) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     AddFile(TEXT("N:\\share\\a"));
     StartModule();
@@ -314,6 +318,7 @@ TEST_F(MultithreadScanTest, WorkersOfANetworkScanRunAsTheCaller) {
 }
 
 TEST_F(MultithreadScanTest, ScanRunsOnItsOwnThreadWhenThePoolCannotStart) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AddFiles(1);
     std::optional<standin::ScopedFault> fault;
     Engine().Record<KoraContextOptions>(CMD_KORA_ENG_INITIALIZE_CONTEXT, [&](auto&) {

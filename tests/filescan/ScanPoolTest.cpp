@@ -3,6 +3,7 @@
 #include "standin/windows/Faults.h"
 #include "support/Checkpoint.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -48,6 +49,7 @@ TEST_F(ScanPool, WorkersTakeTheGivenPriority) {
 }
 
 TEST_F(ScanPool, NoWorkerRemainsWhenAnEventCannotBeCreated) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fault("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, {.skip = 1});
     CASIOServiceHelper pool(3, 2, std::nullopt);
 

@@ -3,6 +3,7 @@
 
 #include "handlers/boot/BootTemplates.h"
 #include "standin/windows/Faults.h"
+#include "support/StandinOnly.h"
 #include "support/handlers/BootFixture.h"
 
 namespace oxel::test {
@@ -98,6 +99,7 @@ TEST_F(BootScan, WhatCannotBeRebuiltIsReportedUnwritten) {
 }
 
 TEST_F(BootScan, FailedWriteIsStillReported) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fault("WriteFile", ERROR_WRITE_FAULT);
     EXPECT_EQ(ScanDisk(HARD_DISK, InfectedDisk()), OXEL_SUCCESS);
     EXPECT_EQ(LastAction().record.result.nActionResult, Status{0xE018000C});

@@ -4,6 +4,7 @@
 #include "scanmanager/ScanManager.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
+#include "support/StandinOnly.h"
 #include "support/handlers/CobraFixture.h"
 
 namespace oxel::test {
@@ -114,6 +115,7 @@ TEST_F(CobraScan, FileThatCouldNotBeReadIsNotJudgedUntilItCanBe) {
 }
 
 TEST_F(CobraScan, FailedDriveIsReportedAndTheOtherFixedOnesAreStillRead) {
+    OXEL_NEEDS_STANDIN("an injected fault and a scripted drive");
     MapDrive(TEXT('D'), "stick", DRIVE_REMOVABLE);
     MapDrive(TEXT('E'), "disk");
     for (const WCHAR* path : {TEXT("C:\\a"), TEXT("D:\\a"), TEXT("E:\\a")}) {

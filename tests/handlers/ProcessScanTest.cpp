@@ -2,6 +2,7 @@
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "support/PathListMessage.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "support/handlers/ProcessFixture.h"
 
@@ -79,6 +80,7 @@ TEST_F(ProcessScan, OnlyMainImagesAndCommandLineFilesAreNormalized) {
 }
 
 TEST_F(ProcessScan, PassesOverBadExcludedCachedAndRemoteFiles) {
+    OXEL_NEEDS_STANDIN("an injected fault and a scripted drive");
     MapRemoteDrive();
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\trusted")}));
     Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, false);
@@ -120,6 +122,7 @@ TEST_F(ProcessScan, QuickScanRepeatsOnlyAFileWhoseScanFailed) {
 }
 
 TEST_F(ProcessScan, RemoteFileIsReadAsTheCaller) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     MapRemoteDrive();
     Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, true);
     ListModule(MakeFile(TEXT("N:\\remote.dll")));

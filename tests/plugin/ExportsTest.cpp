@@ -13,6 +13,7 @@
 #include "scanmanager/startup/CreateWorker.h"
 #include "standin/windows/Faults.h"
 #include "support/ModuleFixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/system/RegKey.h"
 
 namespace oxel::test {
@@ -208,6 +209,7 @@ TEST_F(Exports, InstallTimeIsTheRegistrysOrElseTheFolders) {
 }
 
 TEST_F(Exports, AFailedStartLeavesNothingRunningAndCanBeRepeated) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     bool outOfMemory = true;
     SetHandlerFactory(ScanType::Boot, [&](auto) -> std::unique_ptr<ScanHandler> {
         return outOfMemory ? throw std::bad_alloc() : nullptr;

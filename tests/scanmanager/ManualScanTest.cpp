@@ -12,6 +12,7 @@
 #include "scanmanager/settings/ScanOption.h"
 #include "standin/windows/Faults.h"
 #include "support/ModuleFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -232,6 +233,7 @@ TEST_F(ManualScans, CommandsAreForwardedToTheEngineThatHoldsTheScan) {
 }
 
 TEST_F(ManualScans, ThePriorityFollowsTheCommandAndIsGivenBack) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     OXEL_DataHandleWrapper message;
     const std::uint16_t lowest = 1;
     message.PutBinary(0x2070F, &lowest, sizeof lowest);

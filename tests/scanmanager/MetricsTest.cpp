@@ -1,11 +1,13 @@
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "standin/kit/Metrics.h"
 #include "standin/windows/Clock.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -16,7 +18,14 @@ using testing::UnorderedElementsAre;
 
 class MetricsTest : public Fixture {
 protected:
-    MetricsTest() { standin::EnableMetrics(true); }
+    MetricsTest() {
+        if (HasStandin()) {
+            m_stoppedClock.emplace(0);
+        }
+        standin::EnableMetrics(true);
+    }
+
+    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
 
     /// The rows that a flush finds counted, with their counts.
     static std::map<std::string, int64_t> FlushedCounts() {
@@ -30,7 +39,7 @@ protected:
         return counts;
     }
 
-    standin::ScopedClockSpeed stoppedClock{0};
+    std::optional<standin::ScopedClockSpeed> m_stoppedClock;
 };
 
 int64_t Int64At(const OXEL_DataHandleWrapper& row, MessageId id) {
@@ -57,6 +66,7 @@ TEST_F(MetricsTest, NothingIsCountedOrReportedWhileTuningIsOff) {
 }
 
 TEST_F(MetricsTest, ReportNumbersTheEventAndScanTypeRows) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     MetricsTimer timer;
     standin::AdvanceClock(250us);
     timer.Count(Metric::ManualScanFileSuccess);
@@ -97,6 +107,7 @@ TEST_F(MetricsTest, AmsiBuffersAreCountedBySize) {
 }
 
 TEST_F(MetricsTest, AmsiScansAreCountedByTheTimeLastMeasured) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     for (const auto duration : {1'000'000us, 1'000'001us, 3'000'000us, 3'000'001us}) {
         MetricsTimer timer;
         standin::AdvanceClock(duration);
@@ -111,6 +122,7 @@ TEST_F(MetricsTest, AmsiScansAreCountedByTheTimeLastMeasured) {
 }
 
 TEST_F(MetricsTest, FlushLogsTheAmsiFileTypesSeen) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     MetricsTimer timer;
     standin::AdvanceClock(12us);
     timer.CountAmsiFileType(50);

@@ -11,6 +11,7 @@
 #include "scanmanager/rescan/DeferScan.h"
 #include "standin/windows/Clock.h"
 #include "support/ModuleFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -218,6 +219,9 @@ protected:
     static constexpr std::chrono::milliseconds BUSY = 20ms;
 
     OfflineRescans() {
+        if (HasStandin()) {
+            m_frozen.emplace(0);
+        }
         m_useTaskManager = false;
         Script(ID_INTERFACE_SKYQ).On<SkyqRequest, CommandReply>(0x22400005, [this](auto&, CommandReply& reply) {
             OXEL_DataHandleWrapper info(0x100DF);
@@ -268,7 +272,12 @@ protected:
         return SendEvent(0x1000200E, message);
     }
 
-    standin::ScopedClockSpeed m_frozen{0};
+    void SetUp() override {
+        OXEL_NEEDS_STANDIN("the steered clock");
+        Rescans::SetUp();
+    }
+
+    std::optional<standin::ScopedClockSpeed> m_frozen;
     std::chrono::milliseconds m_wait = IDLE;
     std::atomic<bool> m_online = false;
 };

@@ -7,6 +7,7 @@
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -83,6 +84,7 @@ TEST_F(RightClickCacheTest, OnlyFilesScannedWholeAndCleanAreSkippedNextTime) {
 }
 
 TEST_F(RightClickCacheTest, OtherScansAndRemovableDrivesDoWithoutTheCache) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     std::filesystem::create_directory(TestFolder() / "stick");
     standin::MapDrive(TEXT('E'), TestFolder() / "stick", {.type = DRIVE_REMOVABLE});
     AddFile(FILE_A);
@@ -186,6 +188,7 @@ TEST_F(RightClickCacheTest, AScanDuringWhichRealtimeIsSwitchedOffLeavesNoRecords
 }
 
 TEST_F(RightClickCacheTest, UpkeepIsRegisteredOnceAndEachPurgeAsksForTheNext) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     AddFile(FILE_A);
     StartModule();
     auto& registrations = Observers(24099);
@@ -244,6 +247,7 @@ TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsedAndAsksForOneP
 }
 
 TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(FILE_A);
     StartModule();
     auto& registered = Observers(24099);
@@ -305,6 +309,7 @@ TEST_F(RightClickCacheTest, APurgeThatIsNotOursAsksForNoneAndAHostThatSendsNoSto
 }
 
 TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(FILE_A);
     LoadModule();
     for (const auto& [skip, name] : {std::pair{0U, "hStopEvent"}, {1U, "hFileChangeEvent"}}) {
@@ -320,6 +325,7 @@ TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
 }
 
 TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirst) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     MakeFile(DATABASE, std::string(8192, 'x'));
     const standin::ScopedFault held("DeleteFileW", ERROR_SHARING_VIOLATION, {.times = 1});
     AddFile(FILE_A);
@@ -331,6 +337,7 @@ TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirs
 }
 
 TEST_F(RightClickCacheTest, RecordsDoNotOutliveTheRunEvenWhenTheFileCannotBeDeleted) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(FILE_A);
     StartModule();
     RightClick();

@@ -1,12 +1,14 @@
 #include "utility/kitCommon/thread/AsyncQueueProcessor.h"
 
 #include <future>
+#include <optional>
 
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/thread/Event.h"
 
 namespace oxel::test {
@@ -24,7 +26,14 @@ constexpr Status DISABLED{0xE0FF0033};
 /// Time stands still unless a test moves it. An item numbered STUCK lasts until `m_release` is set.
 class AsyncQueue : public Fixture {
 protected:
-    AsyncQueue() { Create(50'000); }
+    AsyncQueue() {
+        if (HasStandin()) {
+            m_frozen.emplace(0);
+        }
+        Create(50'000);
+    }
+
+    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
 
     ~AsyncQueue() override {
         m_release.Set();
@@ -77,7 +86,7 @@ protected:
         std::promise<void> ended;
     };
 
-    const standin::ScopedClockSpeed m_frozen{0};
+    std::optional<standin::ScopedClockSpeed> m_frozen;  ///< Before the processor, which it outlives.
     const Event m_release{Event::Kind::ManualReset};
     Recording<std::int32_t> m_seen;
     Recording<std::shared_future<void>> m_threads;
@@ -143,6 +152,7 @@ TEST_F(AsyncQueue, StaysDisabledOnceElevenThreadsAreAbandoned) {
 }
 
 TEST_F(AsyncQueue, StaysDisabledWhenNoReplacementCanBeMade) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     Start();
     Stick();
     const ScopedFault fault("CreateThread", 8);
@@ -153,6 +163,7 @@ TEST_F(AsyncQueue, StaysDisabledWhenNoReplacementCanBeMade) {
 }
 
 TEST_F(AsyncQueue, ThreadsGivenUpAtShutDownMayReturnAfterTheProcessorIsGone) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Start();
     Stick();
     CheckAfter(21s);
@@ -171,6 +182,7 @@ TEST_F(AsyncQueue, ThreadsGivenUpAtShutDownMayReturnAfterTheProcessorIsGone) {
 }
 
 TEST_F(AsyncQueue, AMonitorThatTakesTooLongIsGivenUpToo) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Create(0);
     Start();
     Stick();
@@ -189,6 +201,7 @@ TEST_F(AsyncQueue, DeinitWithoutStartDoesNotWait) {
 }
 
 TEST_F(AsyncQueue, AThreadThatCannotBeResumedLeavesTheQueueDisabledAndNothingRunning) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     for (const std::size_t skip : {0, 1}) {  // The processing thread is resumed first, then the monitor.
         SCOPED_TRACE(skip);
         Log().Clear();
@@ -206,6 +219,7 @@ TEST_F(AsyncQueue, AThreadThatCannotBeResumedLeavesTheQueueDisabledAndNothingRun
 }
 
 TEST_F(AsyncQueue, AFailedInitLeavesNothingBehind) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<const char*, std::size_t, const char*> cases[] = {
         {"QueryPerformanceFrequency", 0, "Failed to query performance frequency"},
         {"CreateEventA", 0, "Failed to create event for async queue processor"},

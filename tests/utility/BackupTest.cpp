@@ -6,6 +6,7 @@
 #include "standin/windows/StateFolder.h"
 #include "support/Fixture.h"
 #include "support/Matchers.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 
 namespace oxel::test {
@@ -45,6 +46,7 @@ TEST_F(Backup, IsReservedOnceOpenToAllAndLockedDownWhenFilled) {
 }
 
 TEST_F(Backup, AnUnusedFileIsDeletedNowOrAtTheRestart) {
+    OXEL_NEEDS_STANDIN("an injected fault and the stand-in's state folder");
     const WString first = CreateBackupFile(Organizer(), {});
     const WString second = CreateBackupFile(Organizer(), {});
     DeleteOrMoveBackupFile(first);
@@ -82,6 +84,7 @@ TEST_F(Backup, ALinkInItsPlaceDoesNotOpenTheTargetToAll) {
 }
 
 TEST_F(Backup, NamesAreMadeWithoutARandomSourceToo) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("rand_s", 22);
     EXPECT_EQ(MakeRandomBackupName(7, 3).size(), 12U);
     EXPECT_EQ(Log().Count("rand_s error = 0x16", 3), 10U);

@@ -3,6 +3,7 @@
 
 #include "standin/windows/Drives.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/db/SqliteDb.h"
 
 namespace oxel::test {
@@ -82,6 +83,7 @@ TEST_F(DatabaseTest, OpensAsAPrivateCacheThatKeepsWhatWasCommitted) {
 }
 
 TEST_F(DatabaseTest, FileThatCannotBeOpenedOrIsNoDatabaseThrows) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     EXPECT_THAT(Failure([&] { m_db->Open(TEXT("C:\\missing\\test.db")); }), testing::Pair(0xE014000E, ""));
     EXPECT_FALSE(m_db->IsOpen());
 

@@ -3,6 +3,7 @@
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/io/CLFAIoHandleObject.h"
@@ -81,6 +82,7 @@ TEST_F(FileIo, EveryBackEndReadsAndSeeksAlike) {
 }
 
 TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     Script(ID_INTERFACE_LFA).On(0x200006, [](void*, void* out) {
         auto& table = *static_cast<LfaFunctionTable*>(out) = RawFileAccess::Table();
         table.pfReadFile = [](HANDLE file, void* buffer, DWORD count, DWORD* got, OVERLAPPED*) {
@@ -107,6 +109,7 @@ TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
 }
 
 TEST_F(FileIo, TheLockOpenIsTriedForTheErrorsThatTheModeNames) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<std::uint32_t, DWORD, Status> cases[] = {
         {1, 742, SUCCESS}, {1, 802, SUCCESS},   {1, 32, OPEN_FAILED}, {1, 2, Status{0xE0FF000F}}, {2, 32, SUCCESS},
         {2, 2, SUCCESS},   {2, 5, OPEN_FAILED}, {0x10, 5, SUCCESS},   {5, 5, OPEN_FAILED},
@@ -127,6 +130,7 @@ TEST_F(FileIo, TheLockOpenIsTriedForTheErrorsThatTheModeNames) {
 }
 
 TEST_F(FileIo, TheRegistryCanForbidBreakingAnOplockUnlessTheSiblingWantsIt) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     RegKey key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL")), 0);
     constexpr BYTE ZERO[4]{};
@@ -193,6 +197,7 @@ TEST_F(FileIo, HugeSizesHaveTheTopBitSet) {
 }
 
 TEST_F(FileIo, WritableBackEndsWriteAndTruncate) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const LfaFunctionTable table = RawFileAccess::Table();
     OxelIo windows(m_path);
     LfaIo lfa(table, m_path, LfaMode::Read);
@@ -213,6 +218,7 @@ TEST_F(FileIo, WritableBackEndsWriteAndTruncate) {
 }
 
 TEST_F(FileIo, FailedBackupDataGivesWayToTheFileOnce) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const BackupReadContext backup = m_sibling.OfferBackup("backup data");
     CLFAIoObject file = Open(1, &backup);
     CLFAIoObject unlucky = Open(1, &backup);
@@ -232,6 +238,7 @@ TEST_F(FileIo, FailedBackupDataGivesWayToTheFileOnce) {
 }
 
 TEST_F(FileIo, BareHandlesAreClosedAsTheyWereOpened) {
+    OXEL_NEEDS_STANDIN("an injected fault and a scripted drive");
     LfaOpenHolder holder;
     GetLfaFunctionTable(holder, &*m_lfa);
     LfaLongFunctionTable longTable{.pfCreateFileW = holder.table.pfCreateFileW,
@@ -269,6 +276,7 @@ TEST_F(FileIo, TheDenyListsAreKeptApart) {
 }
 
 TEST_F(FileIo, TheNativeOpenReportsAsCreateFileDoes) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const auto errorOf = [](const WCHAR* path, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
         HANDLE file = OpenLockFileW(path, GENERIC_READ, 7, nullptr, disposition, flags, nullptr);
         const DWORD error = GetLastError();

@@ -1,6 +1,7 @@
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/Text.h"
 #include "utility/kitCommon/hash/HashContext.h"
 #include "utility/kitCommon/system/RegKey.h"
@@ -51,6 +52,7 @@ TEST_F(Hash, BuiltInCodeAgreesWithTheCryptoApiAcrossBlockBoundaries) {
 }
 
 TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const std::size_t handles = OpenHandleCount();
     for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
         const ScopedFault fault(call, NTE_FAIL);

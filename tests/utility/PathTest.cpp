@@ -4,6 +4,7 @@
 
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "utility/kitCommon/FileAccess.h"
 #include "utility/kitCommon/FileTime.h"
@@ -17,6 +18,7 @@ using standin::ScopedFault;
 using Paths = Fixture;
 
 TEST_F(Paths, NormalizingRemovesQuotesAndPrefixesOrExpands) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     SetEnvironmentVariableW(TEXT("LONG"), WString(300, 'x').c_str());
     const std::pair<WString, WString> cases[] = {
         {TEXT("\"C:\\a b.exe\" -x \"y\""), TEXT("C:\\a b.exe -x \"y\"")},
@@ -158,6 +160,7 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
 }
 
 TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     EXPECT_EQ(GetOxelInstallPath(), TEXT("C:\\Program Files\\Quorvane\\OXEL\\"));
     {
         const ScopedFault fault("GetModuleFileNameW", ERROR_ACCESS_DENIED);

@@ -7,6 +7,7 @@
 #include "standin/windows/StateFolder.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -25,6 +26,7 @@ protected:
 };
 
 TEST_F(Registry, ValuesOutliveARestartAndNamesIgnoreCase) {
+    OXEL_NEEDS_STANDIN("the stand-in's state folder");
     ASSERT_EQ(WriteRegQWORD(m_key.Get(), TEXT("a \"b\"\n\\c"), 0x1122334455667788, TEXT("Time \u00C4")), 0);
     const auto stateFolder = standin::StateFolder();
     const WCHAR* path = TEXT("software\\TEST\\A \"B\"\n\\C");
@@ -68,6 +70,7 @@ TEST_F(Registry, TextEndsAtItsTerminatorOrAtTheEndOfItsData) {
 }
 
 TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const std::size_t handles = OpenHandleCount();
     const ScopedFault notInFirstView("RegOpenKeyExW", 2, {.times = 1});
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE"), KEY_READ), 0);
@@ -79,6 +82,7 @@ TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
 }
 
 TEST_F(Registry, DeleteKeyRecursiveRemovesATreeAndStopsAtAChildThatStays) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     for (const WCHAR* path : {TEXT("Tree\\A\\Deep"), TEXT("Tree\\B"), TEXT("Tree2")}) {
         ASSERT_EQ(WriteRegQWORD(m_key.Get(), path, 1, TEXT("x")), 0);
     }
@@ -108,6 +112,7 @@ TEST_F(Registry, WritersAtTheSameTimeLoseNothing) {
 }
 
 TEST_F(Registry, ADamagedFileIsReportedAndNotOverwritten) {
+    OXEL_NEEDS_STANDIN("the stand-in's state folder");
     const auto file = standin::StateFolder() / "registry.txt";
     std::ofstream(file, std::ios::app) << "value \"cut";
     const auto size = file_size(file);

@@ -5,6 +5,7 @@
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/Matchers.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/Format.h"
 #include "utility/kitCommon/Guid.h"
 
@@ -53,6 +54,7 @@ TEST(Text, BrokenSequencesBecomeReplacementCharacters) {
 }
 
 TEST(Text, EachFailedConversionHasItsStatus) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     WString wide = TEXT("stale");
     std::string narrow = "stale";
     EXPECT_EQ(MultiByteToWide(nullptr, wide, CP_UTF8), Status{0xE0FF0007});
@@ -173,6 +175,7 @@ TEST(Guid, TheProcessKeepsOneAndEveryBufferGetsANewOne) {
 }
 
 TEST(Guid, AFailureLeavesTheBufferAlone) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     char buffer[37] = "kept";
     EXPECT_FALSE(CreateGuidStringBuf(buffer, 36));
     EXPECT_FALSE(CreateGuidStringBuf(nullptr, 37));

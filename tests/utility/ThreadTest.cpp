@@ -7,6 +7,7 @@
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/thread/ThreadBase.h"
 #include "utility/kitCommon/thread/ThreadPriority.h"
 
@@ -43,6 +44,7 @@ private:
 };
 
 TEST_F(Threads, WakesDuringAPassGiveExactlyOneMore) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const standin::ScopedClockSpeed frozen(0);
     const Event goOn(Event::Kind::ManualReset);
     Status status{};
@@ -59,6 +61,7 @@ TEST_F(Threads, WakesDuringAPassGiveExactlyOneMore) {
 }
 
 TEST_F(Threads, APassMayChangeThePeriodAndMayThrow) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const standin::ScopedClockSpeed frozen(0);
     Status status{};
     Worker worker(status, 3000, [](Worker& self) {
@@ -85,6 +88,7 @@ TEST_F(Threads, StopInterruptsASleepFinishesThePassAndStartsNoOther) {
 }
 
 TEST_F(Threads, AWorkerWithoutItsEventIsInert) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault noWaitEvent("CreateEventA", 8, {.skip = 1});
     Status status{};
     const Worker worker(status, 1);

@@ -8,6 +8,7 @@
 #include "platform/abi/engines/PeDif.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -142,6 +143,7 @@ TEST_F(PeDif, FindingIsRestoredAndSendsItsFeedback) {
 }
 
 TEST_F(PeDif, FeedbackHasTheLastVersionAndAFailedActionAndLeavesNoTemporaryFile) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     KeepVersions({"newer", "older"});
     m_results = {Finding(0x18, "x")};
     ActionManager().Decide(ActionCode::Quarantine);
@@ -290,6 +292,7 @@ TEST_F(PeDif, WriterIsDetectedTooUnlessItMayBeASystemFile) {
 }
 
 TEST_F(PeDif, TenRestoresInAQuarterOfAnHourSuspendRealtimeComparisonsForADay) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const standin::ScopedClockSpeed stillClock(0);
     StartModule();
     const auto compares = [&] {

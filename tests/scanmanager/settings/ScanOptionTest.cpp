@@ -4,6 +4,7 @@
 #include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/scan/ScanBootVirus.h"
 #include "standin/windows/Drives.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -67,6 +68,7 @@ TEST_F(ScanOptionTest, NormalisesListEntries) {
 }
 
 TEST_F(ScanOptionTest, ExistingFolderIsListedInBothFormsAndExcludesNoLongerName) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     std::filesystem::create_directories(standin::ToHostPath(TEXT("C:\\Data")).value());
     Config().Set(PRODUCT_CONTEXT, OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\Data")}));
 

@@ -6,6 +6,7 @@
 #include "standin/windows/Drives.h"
 #include "support/ChildProcess.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/ScopedHandle.h"
 
 namespace oxel::test {
@@ -28,6 +29,7 @@ TEST_F(RealProcesses, OnlyAProcessWithAPermitCanBeEnded) {
 }
 
 TEST_F(RealProcesses, SystemInformationListsThemAndNamesTheirImages) {
+    OXEL_NEEDS_STANDIN("a scripted drive");
     standin::MapDrive(TEXT('Z'), "/");
     const ChildProcess first;
     const ChildProcess second;

@@ -5,6 +5,7 @@
 
 #include "standin/windows/Drives.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 
@@ -26,9 +27,13 @@ protected:
             SetFieldText(in.result->detectionName, TEXT("Test_Boot_Marker"));
             return OXEL_SUCCESS;
         });
-        standin::AttachDisk(0, HostPathOf(IMAGE));
-        standin::MapDrive(TEXT('A'), TestFolder(), {.image = HostPathOf(IMAGE)});
+        if (HasStandin()) {
+            standin::AttachDisk(0, HostPathOf(IMAGE));
+            standin::MapDrive(TEXT('A'), TestFolder(), {.image = HostPathOf(IMAGE)});
+        }
     }
+
+    void SetUp() override { OXEL_NEEDS_STANDIN("a scripted disk"); }
 };
 
 }  // namespace oxel::test

@@ -1,0 +1,79 @@
+// The hooks of the Linux stand-in of Windows, for a test built for real Windows. There is nothing to hook, so each
+// throws: a test that needs one skips first, with OXEL_NEEDS_STANDIN, and one that forgot fails where it uses it.
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "standin/windows/Clock.h"
+#include "standin/windows/Drives.h"
+#include "standin/windows/Faults.h"
+#include "standin/windows/StateFolder.h"
+
+namespace oxel::standin {
+namespace {
+
+[[noreturn]] void NotAvailable(const char* what) {
+    throw std::logic_error(std::string(what) +
+                           " is only in the Linux stand-in of Windows: skip with OXEL_NEEDS_STANDIN");
+}
+
+}  // namespace
+
+ScopedFault::ScopedFault(std::string call, DWORD error, FaultFilter filter)
+    : m_call(std::move(call)), m_error(error), m_filter(std::move(filter)) {
+    NotAvailable("An injected fault");
+}
+
+ScopedFault::~ScopedFault() = default;
+
+std::size_t ScopedFault::Hits() const {
+    NotAvailable("An injected fault");
+}
+
+void AdvanceClock(std::chrono::nanoseconds) {
+    NotAvailable("The steered clock");
+}
+
+ScopedClockSpeed::ScopedClockSpeed(unsigned) : m_previous(0) {
+    NotAvailable("The steered clock");
+}
+
+ScopedClockSpeed::~ScopedClockSpeed() = default;
+
+bool AwaitTimedWait(std::chrono::milliseconds, std::size_t) {
+    NotAvailable("The steered clock");
+}
+
+void MapDrive(WCHAR, const std::filesystem::path&, DriveOptions) {
+    NotAvailable("A scripted drive");
+}
+
+void AttachDisk(unsigned, const std::filesystem::path&) {
+    NotAvailable("A scripted disk");
+}
+
+WString DeviceNameOf(WCHAR) {
+    NotAvailable("A scripted drive");
+}
+
+WString VolumeGuidPathOf(WCHAR) {
+    NotAvailable("A scripted drive");
+}
+
+std::optional<WString> ToWindowsPath(const std::filesystem::path&) {
+    NotAvailable("The stand-in's drives");
+}
+
+std::optional<std::filesystem::path> ToHostPath(WStringView) {
+    NotAvailable("The stand-in's drives");
+}
+
+void SetStateFolder(const std::filesystem::path&) {
+    NotAvailable("The stand-in's state folder");
+}
+
+std::filesystem::path StateFolder() {
+    NotAvailable("The stand-in's state folder");
+}
+
+}  // namespace oxel::standin
