@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
+
+#include "standin/portable/ThreadExit.h"
 
 namespace oxel::standin {
 namespace {
@@ -13,10 +17,18 @@ constexpr std::size_t OWN_BUFFER_SIZE = 256 * 1024;
 constexpr std::int64_t FILE_TICKS_PER_SECOND = 10'000'000;
 constexpr std::int64_t UNIX_EPOCH_IN_FILE_TICKS = 11'644'473'600 * FILE_TICKS_PER_SECOND;
 
-/// Serves callers that offer no buffer.
+using Buffer = std::vector<std::uint8_t>;
+
+/// Serves callers that offer no buffer. Freed as its thread ends, by portable::AtThreadExit, which says why.
 std::span<std::uint8_t> OwnBuffer() {
-    thread_local std::vector<std::uint8_t> buffer(OWN_BUFFER_SIZE);
-    return buffer;
+    thread_local Buffer* buffer = nullptr;
+    if (buffer == nullptr) {
+        buffer = std::make_unique<Buffer>(OWN_BUFFER_SIZE).release();
+        // Where no cleanup can be arranged, the buffer lives as long as the process.
+        std::ignore =
+            portable::AtThreadExit([](void* own) { std::default_delete<Buffer>()(static_cast<Buffer*>(own)); }, buffer);
+    }
+    return *buffer;
 }
 
 class Handle {
