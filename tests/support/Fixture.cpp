@@ -28,7 +28,9 @@ Fixture::~Fixture() {
     EXPECT_EQ(m_organizer.OutstandingHandles(), 0) << "An interface was not released.";
     EXPECT_LE(standin::LiveMessageCount(), m_messagesAtStart) << "A message was not destroyed.";
     EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
-    EXPECT_EQ(m_system.HandlesLeftOpen(), m_handlesLeftByDesign) << "A Windows handle was left open.";
+    const std::ptrdiff_t handlesLeft = m_system.HandlesLeftOpen() - m_handlesLeftByDesign;
+    EXPECT_GE(handlesLeft, 0) << "More Windows handles were closed than were opened.";
+    EXPECT_LE(handlesLeft, m_handlesOfGivenUpThreads) << "A Windows handle was left open.";
     if (HasFailure()) {
         PrintLastLogLines();
     }

@@ -34,6 +34,10 @@ public:
     /// For a test whose subject leaves handles open by design, such as a timer that could not be deleted.
     void AllowHandlesLeftOpen(std::ptrdiff_t count) { m_handlesLeftByDesign = count; }
 
+    /// For a test whose subject gives up threads that are still running when the test ends: until such a thread
+    /// returns, it may still hold up to `count` handles, and nothing tells the test when it has returned.
+    void AllowHandlesOfGivenUpThreads(std::ptrdiff_t count) { m_handlesOfGivenUpThreads = count; }
+
     /// The test's own folder on this machine. On Linux the Windows stand-in keeps its state there.
     const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
 
@@ -48,6 +52,7 @@ private:
     LogCapture m_log;
     const std::int64_t m_messagesAtStart;
     std::ptrdiff_t m_handlesLeftByDesign = 0;
+    std::ptrdiff_t m_handlesOfGivenUpThreads = 0;
     standin::ConfigService m_config;
     std::list<std::pair<InterfaceId, ScriptedSibling>> m_scripts;
     TestOrganizer m_organizer;

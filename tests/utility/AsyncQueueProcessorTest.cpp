@@ -183,6 +183,7 @@ TEST_F(AsyncQueue, ThreadsGivenUpAtShutDownMayReturnAfterTheProcessorIsGone) {
 
 TEST_F(AsyncQueue, AMonitorThatTakesTooLongIsGivenUpToo) {
     OXEL_NEEDS_STANDIN("the steered clock");
+    AllowHandlesOfGivenUpThreads(2);  // the processing thread's, which the given-up monitor lets go as it returns
     Create(0);
     Start();
     Stick();
