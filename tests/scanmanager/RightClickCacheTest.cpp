@@ -3,11 +3,14 @@
 
 #include "platform/abi/services/TaskManager.h"
 #include "scanmanager/rightclick/RClkScanCacheImp.h"
+#include "standin/kit/Installation.h"
+#include "standin/portable/Text.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/Text.h"
 
 namespace oxel::test {
 namespace {
@@ -16,22 +19,30 @@ using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-const WString FILE_A = TEXT("C:\\data\\a.exe");
-const WString FILE_B = TEXT("C:\\data\\b.exe");
-const WString DATABASE = TEXT("C:\\Program Files\\Quorvane\\OXEL\\backup\\11\\RClkScan.db");
-
 class RightClickCacheTest : public ScanFixture {
 protected:
-    RightClickCacheTest() { Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U); }
+    RightClickCacheTest() {
+        Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U);
+        // The module keeps its database below the installation's backup folder, which the installer makes.
+        standin::SetInstallation({.folder = m_installed});
+        std::filesystem::create_directories(HostPathOf(m_installed + TEXT("\\backup")));
+    }
 
     /// The files that a right-click scan gives to the engine.
-    std::vector<WString> RightClick(WStringView folder = TEXT("C:\\data")) {
+    std::vector<WString> RightClick(WStringView folder) {
         const auto before = static_cast<std::ptrdiff_t>(Engine().Scans().Size());
         ScanTask task = ScanTask::ManualPath(folder);
         task.request.mode = ManualScanMode{3};
         std::ignore = Scan(task);
         const std::vector<WString> paths = Engine().ScannedPaths();
         return {paths.begin() + before, paths.end()};
+    }
+
+    std::vector<WString> RightClick() { return RightClick(m_data); }
+
+    /// How the module's log writes the path when it takes the file out of the cache.
+    static std::string Removed(const WString& path) {
+        return "RemoveFromScanCache,[RCLKSCAN] strFilePath: " + portable::ToUtf8(ToLower(path));
     }
 
     static void SendFileEvent(EventReport report) {
@@ -60,50 +71,56 @@ protected:
             return message.DataOrNull(0x10030).UInt32Or(0x2070E);
         });
     }
+
+    const WString m_installed = Root() + TEXT("Program Files\\Quorvane\\OXEL");
+    const WString m_database = m_installed + TEXT("\\backup\\11\\RClkScan.db");
+    const WString m_data = Root() + TEXT("data");
+    const WString m_fileA = m_data + TEXT("\\a.exe");
+    const WString m_fileB = m_data + TEXT("\\b.exe");
 };
 
 TEST_F(RightClickCacheTest, OnlyFilesScannedWholeAndCleanAreSkippedNextTime) {
-    const WString failed = TEXT("C:\\data\\failed");
-    const WString stopped = TEXT("C:\\data\\stopped");
-    const WString archive = TEXT("C:\\data\\archive");
-    const WString unread = TEXT("C:\\data\\unread");
-    for (const WString& path : {FILE_A, failed, archive, unread, stopped}) {
+    const WString failed = m_data + TEXT("\\failed");
+    const WString stopped = m_data + TEXT("\\stopped");
+    const WString archive = m_data + TEXT("\\archive");
+    const WString unread = m_data + TEXT("\\unread");
+    for (const WString& path : {m_fileA, failed, archive, unread, stopped}) {
         AddFile(path);
     }
-    AddFile(TEXT("C:\\other\\infected"), MARKER);
+    AddFile(Root() + TEXT("other\\infected"), MARKER);
     Engine().Mark("failed", {.callFailure = Status{0xE0FF0001}});
     Engine().Mark("archive", {.members = {{.error = -96, .memberName = TEXT("damaged")}}});
     Engine().Mark("unread", {.error = -96, .status = Status{0x200F0000}});
     Engine().Mark("stopped", {.status = Status{0xA00F0001}});
     StartModule();
 
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, failed, archive, unread, stopped));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA, failed, archive, unread, stopped));
     EXPECT_THAT(RightClick(), ElementsAre(failed, archive, unread, stopped));
-    EXPECT_EQ(RightClick(TEXT("C:\\other")).size(), 1U);
-    EXPECT_EQ(RightClick(TEXT("C:\\other")).size(), 1U);
+    EXPECT_EQ(RightClick(Root() + TEXT("other")).size(), 1U);
+    EXPECT_EQ(RightClick(Root() + TEXT("other")).size(), 1U);
 }
 
 TEST_F(RightClickCacheTest, OtherScansAndRemovableDrivesDoWithoutTheCache) {
     OXEL_NEEDS_STANDIN("a scripted drive");
     std::filesystem::create_directory(TestFolder() / "stick");
     standin::MapDrive(TEXT('E'), TestFolder() / "stick", {.type = DRIVE_REMOVABLE});
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     AddFile(TEXT("E:\\data\\a.exe"));
     StartModule();
     RightClick();
     RightClick(TEXT("E:\\data"));
 
     EXPECT_EQ(RightClick(TEXT("E:\\data")).size(), 1U);
-    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("C:\\data"))), Status{0x20FF0000});
-    EXPECT_EQ(Engine().ScannedPaths().back(), FILE_A);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_data)), Status{0x20FF0000});
+    EXPECT_EQ(Engine().ScannedPaths().back(), m_fileA);
 }
 
 TEST_F(RightClickCacheTest, ASingleChangedFileIsScannedAgainWhateverItsName) {
-    const std::vector<WString> changed{FILE_A, TEXT("C:\\data\\\u00C4.exe"), TEXT("C:\\data\\%SystemDrive%.exe")};
+    const std::vector<WString> changed{m_fileA, m_data + TEXT("\\\u00C4.exe"), m_data + TEXT("\\%SystemDrive%.exe")};
     for (const WString& path : changed) {
         AddFile(path);
     }
-    AddFile(FILE_B);
+    AddFile(m_fileB);
     StartModule();
     RightClick();
 
@@ -111,19 +128,20 @@ TEST_F(RightClickCacheTest, ASingleChangedFileIsScannedAgainWhateverItsName) {
         SendFileEvent(Written(path));
         EXPECT_THAT(RightClick(), ElementsAre(path));
     }
+    const WString renamedFrom = TEXT("\\\\?\\") + Root() + TEXT("DATA\\A.EXE");
     SendFileEvent({.eventClass = EventClass{8},
-                   .path = TEXT("\\\\?\\C:\\DATA\\A.EXE"),
+                   .path = renamedFrom.c_str(),
                    .accessType = AccessType{5},
-                   .newPath = FILE_B.c_str()});
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, FILE_B));
+                   .newPath = m_fileB.c_str()});
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA, m_fileB));
 }
 
 TEST_F(RightClickCacheTest, EventsThatChangeNoFileLeaveTheCacheAlone) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     RightClick();
 
-    std::vector reports(4, Written(FILE_A));
+    std::vector reports(4, Written(m_fileA));
     reports[0].flags = EventReportFlag{4};
     reports[1].eventClass = EventClass{7};
     reports[2].fileOptionFlags = {};
@@ -139,40 +157,41 @@ TEST_F(RightClickCacheTest, EventsThatChangeNoFileLeaveTheCacheAlone) {
 }
 
 TEST_F(RightClickCacheTest, TheEleventhChangeWakesTheThread) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     RightClick();
 
     for (int change = 0; change < 10; ++change) {
-        SendFileEvent(Written(FILE_B));
+        SendFileEvent(Written(m_fileB));
     }
     EXPECT_FALSE(Log().Contains("Signal File Change thread."));
-    SendFileEvent(Written(FILE_A));
-    EXPECT_TRUE(Log().WaitFor("RemoveFromScanCache,[RCLKSCAN] strFilePath: c:\\data\\a.exe"));
+    SendFileEvent(Written(m_fileA));
+    EXPECT_TRUE(Log().WaitFor(Removed(m_fileA)));
 }
 
 TEST_F(RightClickCacheTest, AFileThatChangesWhileItIsScannedIsNotRemembered) {
-    AddFile(FILE_A);
-    AddFile(FILE_B);
+    AddFile(m_fileA);
+    AddFile(m_fileB);
+    const WString last = Root() + TEXT("last");
     bool first = true;
     Engine().BeforeEachScan([&](const SeenScan&) {
         if (std::exchange(first, false)) {
             for (int change = 0; change < 10; ++change) {
-                SendFileEvent(Written(FILE_A));
+                SendFileEvent(Written(m_fileA));
             }
-            SendFileEvent(Written(TEXT("C:\\last")));
-            EXPECT_TRUE(Log().WaitFor("RemoveFromScanCache,[RCLKSCAN] strFilePath: c:\\last"));
+            SendFileEvent(Written(last));
+            EXPECT_TRUE(Log().WaitFor(Removed(last)));
         }
     });
     StartModule();
 
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A, FILE_B));
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA, m_fileB));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(RightClick(), IsEmpty());
 }
 
 TEST_F(RightClickCacheTest, AScanDuringWhichRealtimeIsSwitchedOffLeavesNoRecords) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     bool first = true;
     Engine().BeforeEachScan([&](const SeenScan&) {
         if (std::exchange(first, false)) {
@@ -183,13 +202,13 @@ TEST_F(RightClickCacheTest, AScanDuringWhichRealtimeIsSwitchedOffLeavesNoRecords
     RightClick();
 
     ChangeSetting(OXEL_CFG_REALTIME_FEATURE_ENABLE, true);
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(RightClick(), IsEmpty());
 }
 
 TEST_F(RightClickCacheTest, UpkeepIsRegisteredOnceAndEachPurgeAsksForTheNext) {
     OXEL_NEEDS_STANDIN("the steered clock");
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     auto& registrations = Observers(24099);
     RightClick();
@@ -209,38 +228,38 @@ TEST_F(RightClickCacheTest, UpkeepIsRegisteredOnceAndEachPurgeAsksForTheNext) {
 }
 
 TEST_F(RightClickCacheTest, ThePurgeEventAndSwitchingRealtimeOffEmptyTheCache) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     RightClick();
 
     EXPECT_EQ(SendEvent(0x30028001), Status{0x20FF0000});
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
 
     ChangeSetting(OXEL_CFG_REALTIME_FEATURE_ENABLE, false);
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     ChangeSetting(OXEL_CFG_REALTIME_FEATURE_ENABLE, true);
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(RightClick(), IsEmpty());
 }
 
 TEST_F(RightClickCacheTest, SwitchedOnAtRunTimeThereIsNoCacheAndScansGoOnWithout) {
     Config().Set(OXEL_CFG_SCMGR_RCLK_SCAN_CACHE_ENABLE, false);
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     ChangeSetting(OXEL_CFG_SCMGR_RCLK_SCAN_CACHE_ENABLE, true);
 
     RightClick();
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_EQ(Purge(), Status{0xE0FF0001});
 }
 
 TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsedAndAsksForOnePurge) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     Script(ID_INTERFACE_EVENT_PROCESSOR).Answer(24099, Status{0xE0FF0001});
 
     RightClick();
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_EQ(AddedTasks().Size(), 1U);
     EXPECT_EQ(Purge(), Status{0x20FF0000});
     EXPECT_EQ(AddedTasks().Size(), 2U);
@@ -248,7 +267,7 @@ TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsedAndAsksForOneP
 
 TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
     OXEL_NEEDS_STANDIN("an injected fault");
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     auto& registered = Observers(24099);
     auto& unregistered = Observers(24100);
@@ -258,10 +277,10 @@ TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
     }
     EXPECT_THAT(unregistered.All(), ElementsAre(0x10002004));
     EXPECT_TRUE(Log().Contains("[RCLKSCAN] Failed to create ProcessFileChangeThread. error = 0x8", 5));
-    SendFileEvent(Written(FILE_A));
+    SendFileEvent(Written(m_fileA));
     EXPECT_FALSE(Log().Contains("File Modified received."));
 
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(RightClick(), IsEmpty());
     EXPECT_THAT(registered.All(), ElementsAre(0x10002004, 0x10002004));
     EXPECT_EQ(unregistered.Size(), 1U);
@@ -269,7 +288,7 @@ TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
 }
 
 TEST_F(RightClickCacheTest, AStopTakesTheObserverBackAndAfterARestartOnePurgeChainGoesOn) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     auto& registered = Observers(24099);
     auto& unregistered = Observers(24100);
@@ -278,9 +297,9 @@ TEST_F(RightClickCacheTest, AStopTakesTheObserverBackAndAfterARestartOnePurgeCha
     EXPECT_THAT(unregistered.All(), ElementsAre(0x10002004));
 
     ASSERT_EQ(Notify(Notification::Start), Status{0x20FF0000});
-    SendFileEvent(Written(FILE_A));
+    SendFileEvent(Written(m_fileA));
     EXPECT_FALSE(Log().Contains("File Modified received."));
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(registered.All(), ElementsAre(0x10002004, 0x10002004));
     EXPECT_EQ(AddedTasks().Size(), 1U);  // The purge asked for before the stop is still to come.
     EXPECT_EQ(Purge(), Status{0x20FF0000});
@@ -296,7 +315,7 @@ TEST_F(RightClickCacheTest, AStopTakesTheObserverBackAndAfterARestartOnePurgeCha
 }
 
 TEST_F(RightClickCacheTest, APurgeThatIsNotOursAsksForNoneAndAHostThatSendsNoStopGetsTheObserverBack) {
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     auto& unregistered = Observers(24100);
     EXPECT_EQ(Purge(), Status{0x20FF0000});  // as one that an earlier load of the module asked for
@@ -310,7 +329,7 @@ TEST_F(RightClickCacheTest, APurgeThatIsNotOursAsksForNoneAndAHostThatSendsNoSto
 
 TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
     OXEL_NEEDS_STANDIN("an injected fault");
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     LoadModule();
     for (const auto& [skip, name] : {std::pair{0U, "hStopEvent"}, {1U, "hFileChangeEvent"}}) {
         const standin::ScopedFault noEvent("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, {.skip = skip, .times = 1});
@@ -326,43 +345,43 @@ TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
 
 TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirst) {
     OXEL_NEEDS_STANDIN("an injected fault");
-    MakeFile(DATABASE, std::string(8192, 'x'));
+    MakeFile(m_database, std::string(8192, 'x'));
     const standin::ScopedFault held("DeleteFileW", ERROR_SHARING_VIOLATION, {.times = 1});
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
 
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     EXPECT_THAT(RightClick(), IsEmpty());
     EXPECT_TRUE(Log().Contains("[RCLKSCAN] InitDB: ", 5));
 }
 
 TEST_F(RightClickCacheTest, RecordsDoNotOutliveTheRunEvenWhenTheFileCannotBeDeleted) {
     OXEL_NEEDS_STANDIN("an injected fault");
-    AddFile(FILE_A);
+    AddFile(m_fileA);
     StartModule();
     RightClick();
     UnloadModule();
     StartModule();
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     UnloadModule();
 
     const standin::ScopedFault held("DeleteFileW", ERROR_SHARING_VIOLATION);
     StartModule();
-    EXPECT_THAT(RightClick(), ElementsAre(FILE_A));
+    EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
 }
 
 TEST_F(RightClickCacheTest, ARecordIsFreshForItsTimeToLiveAndNeverFromTheFuture) {
-    RClkScanCacheImp cache(TEXT("C:\\"));
+    RClkScanCacheImp cache(Root().c_str());
     ASSERT_EQ(cache.InitDB(), Status{0x20FF0000});
-    EXPECT_EQ(RClkScanCacheImp(TEXT("C:\\")).InitDB(), Status{0xE0FF0005});
-    EXPECT_EQ(cache.AddToScanCache({FILE_A, 1, 0}), Status{0xE0FF0007});
+    EXPECT_EQ(RClkScanCacheImp(Root().c_str()).InitDB(), Status{0xE0FF0005});
+    EXPECT_EQ(cache.AddToScanCache({m_fileA, 1, 0}), Status{0xE0FF0007});
 
     for (const auto& [now, fresh] : {std::pair{1000U, true}, {4599U, true}, {4600U, false}, {999U, false}}) {
         bool found = false;
-        EXPECT_EQ(cache.AddToScanCache({FILE_A, 1, 1000}), Status{0x20FF0000});
-        EXPECT_EQ(cache.IsFileInScanCache(FILE_A, now, found), Status{0x20FF0000});
+        EXPECT_EQ(cache.AddToScanCache({m_fileA, 1, 1000}), Status{0x20FF0000});
+        EXPECT_EQ(cache.IsFileInScanCache(m_fileA, now, found), Status{0x20FF0000});
         EXPECT_EQ(found, fresh) << now;
-        EXPECT_EQ(cache.IsFileInScanCache(FILE_A, 1000, found), Status{fresh ? 0x20FF0000 : 0xE0FF000F});
+        EXPECT_EQ(cache.IsFileInScanCache(m_fileA, 1000, found), Status{fresh ? 0x20FF0000 : 0xE0FF000F});
     }
 }
 
@@ -372,16 +391,17 @@ TEST_F(RightClickCacheTest, WithoutAFolderThereIsNoCacheAndNothingIsDeleted) {
     for (const WCHAR* folder : {static_cast<const WCHAR*>(nullptr), TEXT("")}) {
         RClkScanCacheImp cache(folder);
         EXPECT_EQ(cache.InitDB(), Status{0xE0FF0005});
-        EXPECT_EQ(cache.AddToScanCache({FILE_A, 1, 1000}), Status{0x20FF0000});
+        EXPECT_EQ(cache.AddToScanCache({m_fileA, 1, 1000}), Status{0x20FF0000});
         bool found = true;
-        EXPECT_EQ(cache.IsFileInScanCache(FILE_A, 1000, found), Status{0xE0FF000F});
+        EXPECT_EQ(cache.IsFileInScanCache(m_fileA, 1000, found), Status{0xE0FF000F});
     }
     EXPECT_EQ(ContentOf(stray), "somebody's");
     EXPECT_TRUE(Log().Contains("[RCLKSCAN] InitDB: there is no folder for RClkScan.db", 5));
+    std::filesystem::remove(HostPathOf(stray));  // On Windows the system folder outlives the test.
 }
 
 TEST_F(RightClickCacheTest, ANameWithALoneSurrogateIsNotTakenForAnother) {
-    RClkScanCacheImp cache(TEXT("C:\\"));
+    RClkScanCacheImp cache(Root().c_str());
     ASSERT_EQ(cache.InitDB(), Status{0x20FF0000});
     EXPECT_EQ(cache.AddToScanCache({WString{0xD800, 0xDC61}, 1, 1000}), Status{0x20FF0000});
 

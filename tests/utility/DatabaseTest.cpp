@@ -1,9 +1,7 @@
-#include <fstream>
 #include <thread>
 
-#include "standin/windows/Drives.h"
 #include "support/Fixture.h"
-#include "support/StandinOnly.h"
+#include "support/TestFiles.h"
 #include "utility/kitCommon/db/SqliteDb.h"
 
 namespace oxel::test {
@@ -54,7 +52,7 @@ protected:
         return values;
     }
 
-    const WString m_path = TEXT("C:\\t\u00E9st.db");
+    const WString m_path = Root() + TEXT("t\u00E9st.db");
     std::shared_ptr<DbLayer> m_db;
 };
 
@@ -83,11 +81,11 @@ TEST_F(DatabaseTest, OpensAsAPrivateCacheThatKeepsWhatWasCommitted) {
 }
 
 TEST_F(DatabaseTest, FileThatCannotBeOpenedOrIsNoDatabaseThrows) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
-    EXPECT_THAT(Failure([&] { m_db->Open(TEXT("C:\\missing\\test.db")); }), testing::Pair(0xE014000E, ""));
+    const WString missing = Root() + TEXT("missing\\test.db");
+    EXPECT_THAT(Failure([&] { m_db->Open(missing.c_str()); }), testing::Pair(0xE014000E, ""));
     EXPECT_FALSE(m_db->IsOpen());
 
-    std::ofstream(standin::ToHostPath(m_path).value()) << std::string(4096, 'x');
+    MakeFile(m_path, std::string(4096, 'x'));
     EXPECT_THAT(Failure([&] { Open(); }), testing::Pair(0xE014001A, "file is not a database"));
     EXPECT_TRUE(m_db->IsOpen());
 }
