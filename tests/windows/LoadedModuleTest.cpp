@@ -39,13 +39,13 @@ protected:
         return module;
     }
 
-    /// Loads the DLL, runs a session and frees it.
+    /// Loads the DLL, runs a session and frees it. The module pins itself, so it stays where it was loaded.
     void LoadScanAndFree() {
         const HMODULE module = Load();
         ASSERT_NE(module, nullptr);
         RunSession(module);
         EXPECT_TRUE(FreeLibrary(module));
-        EXPECT_EQ(GetModuleHandleW(TEXT("hubScanManager.dll")), nullptr) << "still loaded";
+        EXPECT_EQ(GetModuleHandleW(TEXT("hubScanManager.dll")), module) << "unloaded";
     }
 
     /// Calls the ten exports as the host does, among siblings of their own, with one scan of the folder between
@@ -133,42 +133,34 @@ TEST_F(LoadedModule, FiftySessionsOfOneLoadLeaveNoThreadOrMemoryBehind) {
     FreeLibrary(module);
 }
 
-/// The handles that fifty loads and frees of the DLL leave in the process, with nothing called in between.
-std::size_t HandlesLeftByFiftyBareLoads() {
-    const std::size_t before = MeasureProcess().handles;
-    for (int round = 0; round < 50; ++round) {
-        FreeLibrary(LoadLibraryW(ModulePath().c_str()));
-    }
-    return MeasureProcess().handles - before;
-}
+// Under Wine, after the first round, fifty more left no handle in most runs and one event in the others, never more in
+// 150 rounds: winpthread gives a mutex its event when two threads first meet on it, and one of its own long-lived
+// locks meets a thread that ends some time. Before the module pinned itself, each round left eight.
+constexpr std::ptrdiff_t TOLERATED_HANDLES = 2;
 
-// Fails, and so is left out of the runs until it is mended. A bare load and free, which starts no thread, leaves eight
-// handles: two of threads, two events and four semaphores, the records that winpthread, linked into the DLL, keeps of
-// the threads it has seen and of its own locks, which nothing closes when it goes. A round with a scan leaves about
-// half an event more, varying from run to run, whose owner is not yet found: fifty sessions of one load leave nearly
-// none, and a contended std::mutex that is destroyed leaves none.
-TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoHandleBeyondWhatBareLoadsLeave) {
+TEST_F(LoadedModule, FiftyRoundsOfLoadingScanningAndFreeingLeaveNoHandleBehind) {
     LoadScanAndFree();
-    const std::size_t bareLoads = HandlesLeftByFiftyBareLoads();
     const ProcessUse before = MeasureProcess();
     for (int round = 0; round < 50 && !HasFailure(); ++round) {
         LoadScanAndFree();
     }
-    EXPECT_LE(MeasureProcess().handles - before.handles, bareLoads);
+    const auto growth = static_cast<std::ptrdiff_t>(MeasureProcess().handles - before.handles);
+    EXPECT_LE(growth, TOLERATED_HANDLES);
     EXPECT_GT(m_whileRunning.handles, before.handles) << "the count saw none of the module's handles";
 }
 
-// Fails, and so is left out of the runs until it is mended. Each FreeLibrary leaves some 40 KiB, and a round with its
-// scan some 120 KiB: winpthread and libstdc++, linked into the DLL, keep keys and thread records that nothing frees
-// when it goes. A DLL of a few lines linked so, that throws one exception, leaves 4 handles and 6 KiB at each
-// FreeLibrary.
-TEST_F(LoadedModule, DISABLED_FiftyRoundsOfLoadingScanningAndFreeingLeaveNoMemoryBehind) {
+// Under Wine, after the first round, fifty more grew the commit charge by 25 to 80 KiB, nearly all of it within the
+// next few rounds (the heap settling), and by a page at most from the tenth round to the 150th. Before the module
+// pinned itself, each round left 120 KiB.
+constexpr std::int64_t TOLERATED_GROWTH_OF_FIFTY_ROUNDS = 256 << 10;
+
+TEST_F(LoadedModule, FiftyRoundsOfLoadingScanningAndFreeingLeaveNoMemoryBehind) {
     LoadScanAndFree();
     const ProcessUse before = MeasureProcess();
     for (int round = 0; round < 50 && !HasFailure(); ++round) {
         LoadScanAndFree();
     }
-    EXPECT_LT(GrowthSince(before), TOLERATED_GROWTH);
+    EXPECT_LT(GrowthSince(before), TOLERATED_GROWTH_OF_FIFTY_ROUNDS);
 }
 
 }  // namespace
