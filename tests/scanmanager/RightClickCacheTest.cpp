@@ -10,6 +10,7 @@
 #include "standin/windows/Faults.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/Text.h"
 
 namespace oxel::test {
@@ -356,7 +357,6 @@ TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirs
 }
 
 TEST_F(RightClickCacheTest, RecordsDoNotOutliveTheRunEvenWhenTheFileCannotBeDeleted) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(m_fileA);
     StartModule();
     RightClick();
@@ -365,7 +365,11 @@ TEST_F(RightClickCacheTest, RecordsDoNotOutliveTheRunEvenWhenTheFileCannotBeDele
     EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
     UnloadModule();
 
-    const standin::ScopedFault held("DeleteFileW", ERROR_SHARING_VIOLATION);
+    // Held by one who lets others read and write it but not delete it, as a backup program might.
+    const ScopedHandle held(CreateFileW(m_database.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_FALSE(DeleteFileW(m_database.c_str()));
+    ASSERT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     StartModule();
     EXPECT_THAT(RightClick(), ElementsAre(m_fileA));
 }
