@@ -15,6 +15,7 @@
 #include "standin/windows/ScriptedJournal.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
+#include "support/StandinOnly.h"
 #include "utility/kitCommon/system/RegKey.h"
 
 namespace oxel::test {
@@ -36,7 +37,10 @@ constexpr std::string_view OTHER_TRACKING_ID = "99999999-2222-3333-4444-55555555
 
 class JournalScan : public ScanFixture {
 protected:
-    JournalScan() {
+    void SetUp() override {
+        // Wine serves no change journal: FSCTL_QUERY_USN_JOURNAL answers ERROR_NOT_SUPPORTED there.
+        OXEL_NEEDS_STANDIN("a scripted drive and its change journal (Wine serves no journal)");
+        m_journal = std::make_shared<standin::ScriptedJournal>();
         MapD({.journal = m_journal});
         for (const WString& path : ALL) {
             AddFile(path);
@@ -80,7 +84,7 @@ protected:
         StartModule();
     }
 
-    const std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    std::shared_ptr<standin::ScriptedJournal> m_journal;
     std::function<void(const SeenScan&)> m_duringScan = [](const SeenScan&) {};
     Status m_status{};
 };

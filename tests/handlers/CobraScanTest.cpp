@@ -1,4 +1,6 @@
 // The census scan of the files that the change journal shows beside a detection.
+#include <windows.h>
+
 #include <winioctl.h>
 
 #include "scanmanager/ScanManager.h"
@@ -13,8 +15,19 @@ namespace {
 using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 using CobraScan = CobraFixture;
+
+/// Needs no journal, so it runs on Windows too: until a detection is queued there is nothing to look beside.
+using CobraScanWithoutDetections = CensusFixture;
+
+TEST_F(CobraScanWithoutDetections, FindsNothingToLookBeside) {
+    StartModule();
+    EXPECT_EQ(Scan(ScanTask::Manual(ScanType::Cobra, TRACKING_ID)), Status{0xE0FF000F});
+    EXPECT_THAT(m_queries.All(), IsEmpty());
+    EXPECT_THAT(ActionManager().Actions().All(), IsEmpty());
+}
 
 TEST_F(CobraScan, DetectionLeadsToTheRareProgramThatLandedBesideIt) {
     AddFile(TEXT("C:\\d\\bad.exe"), MARKER);

@@ -1,20 +1,22 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <ctime>
+#include <array>
 #include <filesystem>
+#include <initializer_list>
+#include <tuple>
 
 #include <aclapi.h>
+#include <windows.h>
 
 #include "platform/abi/detection/ActionManager.h"
 #include "platform/abi/services/Enumeration.h"
 #include "platform/enumeration/WideJson.h"
 #include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
-#include "standin/windows/Accounts.h"
+#include "standin/portable/Text.h"
+#include "support/AdministratorsFiles.h"
 #include "support/ModuleFixture.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
+#include "support/TimeZone.h"
 #include "support/siblings/ScriptedEnumeration.h"
 
 namespace oxel::test {
@@ -22,8 +24,6 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-const WString SESSIONS = TEXT("C:\\QVRescueDisk\\Session\\");
 
 /// What the action manager was told.
 struct Imported {
@@ -36,6 +36,23 @@ struct Imported {
 std::string Tag(const std::string& name, const std::string& content) {
     return "<" + name + ">" + content + "</" + name + ">";
 }
+
+/// The folder of the test's own that stands for the system drive, where the module looks for what a rescue disk left.
+class ScopedSystemDrive {
+public:
+    explicit ScopedSystemDrive(const WString& root) {
+        std::array<WCHAR, MAX_PATH> previous{};
+        const DWORD length = ExpandEnvironmentStringsW(TEXT("%SystemDrive%"), previous.data(), MAX_PATH);
+        m_previous.assign(previous.data(), length > 0 ? length - 1 : 0);
+        SetEnvironmentVariableW(TEXT("SystemDrive"), root.substr(0, root.size() - 1).c_str());
+    }
+    ScopedSystemDrive(const ScopedSystemDrive&) = delete;
+    ScopedSystemDrive& operator=(const ScopedSystemDrive&) = delete;
+    ~ScopedSystemDrive() { SetEnvironmentVariableW(TEXT("SystemDrive"), m_previous.c_str()); }
+
+private:
+    WString m_previous;
+};
 
 struct Entry {
     std::string file = "a.exe";
@@ -72,13 +89,27 @@ std::string Mapping(const std::string& diskId, const std::string& index, const s
 class RescueDiskTest : public ModuleFixture {
 protected:
     RescueDiskTest() {
-        umask(S_IWGRP | S_IWOTH);  // so that only the owner may write what is made here
         Organizer()->Register(ID_INTERFACE_ENUM, m_enumeration);
-        MakeFile(TEXT("C:\\QVRescueDisk\\QVWindowsPartitionMapping.xml"), Mapping("1A", "2", "C:"));
-        MakeFile(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"), Mapping("1a", "02", "/mnt/sda2"));
-        MakeFile(TEXT("C:\\bak\\a.bak"), "quarantined");
-        ListFolder(TEXT("C:\\QVRescueDisk\\Session"));
+        MakeFile(Folder() + TEXT("QVWindowsPartitionMapping.xml"), Mapping("1A", "2", Partition()));
+        MakeFile(Folder() + TEXT("QVLinuxPartitionMapping.xml"), Mapping("1a", "02", "/mnt/sda2"));
+        MakeFile(Root() + TEXT("bak\\a.bak"), "quarantined");
+        ListFolder(Folder() + TEXT("Session"));
     }
+
+    void SetUp() override {
+        if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
+            OXEL_NEEDS_STANDIN(AdministratorsFiles::WhatGiveNeeds());
+        }
+    }
+
+    WString Folder() const { return Root() + TEXT("QVRescueDisk\\"); }
+    WString Sessions() const { return Folder() + TEXT("Session\\"); }
+
+    /// The Windows path of the partition that the maps give, as the rescue disk writes it: without a last backslash.
+    std::string Partition() const { return portable::ToUtf8(WStringView(Root()).substr(0, Root().size() - 1)); }
+
+    /// In the log's text.
+    static std::string Narrow(const WString& path) { return portable::ToUtf8(path); }
 
     void ListFolder(const WString& path) {
         Json::Value folder;
@@ -88,8 +119,9 @@ protected:
     }
 
     void AddSession(const WString& name, const std::string& report) {
-        MakeFile(SESSIONS + name + TEXT("\\quarantine_report.xml"), report);
-        ListFolder(SESSIONS + name);
+        MakeFile(Sessions() + name + TEXT("\\quarantine_report.xml"), report);
+        std::ignore = AdministratorsFiles::Give(HostPathOf(Sessions() + name));  // SetUp saw whether it is kept
+        ListFolder(Sessions() + name);
     }
 
     std::vector<WString> ImportedPaths() const {
@@ -102,8 +134,8 @@ protected:
 
     static Status ProductReady() { return SendEvent(0x1000200D); }
 
-    /// Root's files are SYSTEM's; for a test that is not run as root, its own play the Administrators'.
-    const standin::ScopedAdministratorsUser m_administrators{geteuid()};
+    const AdministratorsFiles m_administrators;
+    const ScopedSystemDrive m_systemDrive{Root()};
     ScriptedEnumeration m_enumeration;
     Recording<Imported>& m_imported =
         Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
@@ -120,8 +152,9 @@ TEST_F(RescueDiskTest, ImportsEachSessionOnceInTheOrderOfTheNames) {
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
 
-    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\october.exe"), TEXT("C:\\Users\\x\\\u00E4.exe"),
-                                             TEXT("C:\\Users\\x\\february.exe")));
+    EXPECT_THAT(ImportedPaths(),
+                ElementsAre(Root() + TEXT("Users\\x\\october.exe"), Root() + TEXT("Users\\x\\\u00E4.exe"),
+                            Root() + TEXT("Users\\x\\february.exe")));
     EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-2-5-10-0-0"));
 
     // The next process finds nothing new.
@@ -132,8 +165,7 @@ TEST_F(RescueDiskTest, ImportsEachSessionOnceInTheOrderOfTheNames) {
 }
 
 TEST_F(RescueDiskTest, ReportsAnEntryAsADetectionWithItsBackupInQuarantine) {
-    setenv("TZ", "TEST-2", 1);
-    tzset();
+    const bool ownZone = UseTimeZone("TEST-2");
     AddSession(TEXT("2023-1-5-10-0-7"),
                Report({{.result = "Cleaned", .majorType = "Joke"},
                        {.result = "Unable to delete", .majorType = "virus", .minorType = "X_SystemClean"},
@@ -146,9 +178,11 @@ TEST_F(RescueDiskTest, ReportsAnEntryAsADetectionWithItsBackupInQuarantine) {
     ASSERT_EQ(imported.size(), 3U);
     const KoraScanParameter& cleaned = imported[0].record;
     EXPECT_EQ(imported[0].trackingId, "00000002-000D-0000-0000-000000000001");
-    EXPECT_NE(imported[0].backup, TEXT("C:\\bak\\a.bak"));
+    EXPECT_NE(imported[0].backup, Root() + TEXT("bak\\a.bak"));
     EXPECT_EQ(ContentOf(imported[0].backup), "quarantined");
-    EXPECT_EQ(cleaned.tScanTime, 1672905607);
+    if (ownZone) {  // else the session's name is read in the machine's zone
+        EXPECT_EQ(cleaned.tScanTime, 1672905607);
+    }
     EXPECT_EQ(cleaned.flag.Bits(), 0x8000U);
     EXPECT_EQ(cleaned.threat.type, ThreatType{106});
     EXPECT_EQ(WString(cleaned.threat.wszName), TEXT("Test.a.exe"));
@@ -162,25 +196,26 @@ TEST_F(RescueDiskTest, ReportsAnEntryAsADetectionWithItsBackupInQuarantine) {
     EXPECT_EQ(systemClean.result.nActionResult, Status{0xE0FF0001});
     EXPECT_EQ(systemClean.result.nSuggestedAction, ActionCode{4});
 
-    EXPECT_EQ(imported[2].backup, TEXT("C:\\bak\\missing.bak"));
+    EXPECT_EQ(imported[2].backup, Root() + TEXT("bak\\missing.bak"));
     EXPECT_EQ(imported[2].record.result.nAction, ActionCode{0});
     EXPECT_TRUE(Log().Contains("Ignored is not in the defined set.", 5));
 }
 
 TEST_F(RescueDiskTest, BackupNameCannotLeadOutOfTheQuarantineFolder) {
     // Read from C:\a\b the name reaches a real file; written from the quarantine folder it would land beside that.
-    MakeFile(TEXT("C:\\a\\b\\keep"));
-    MakeFile(TEXT("C:\\a\\planted"), "hostile");
-    AddSession(TEXT("2023-1-1-0-0-0"), Report({{.backupDir = "C:\\a\\b\\", .backupFile = "../planted"},
-                                               {.backupDir = "C:\\a\\", .backupFile = "planted:stream"},
-                                               {.backupDir = "C:\\a\\b\\", .backupFile = ".."}}));
+    MakeFile(Root() + TEXT("a\\b\\keep"));
+    MakeFile(Root() + TEXT("a\\planted"), "hostile");
+    const std::string a = Narrow(Root() + TEXT("a\\"));
+    AddSession(TEXT("2023-1-1-0-0-0"), Report({{.backupDir = a + "b\\", .backupFile = "../planted"},
+                                               {.backupDir = a, .backupFile = "planted:stream"},
+                                               {.backupDir = a + "b\\", .backupFile = ".."}}));
     StartModule();
 
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
 
     ASSERT_EQ(m_imported.Size(), 3U);
     for (const Imported& imported : m_imported.All()) {
-        EXPECT_TRUE(imported.backup.starts_with(TEXT("C:\\a\\")));
+        EXPECT_TRUE(imported.backup.starts_with(Root() + TEXT("a\\")));
     }
     EXPECT_TRUE(Log().Contains("failed!!!, GetLastError() = 0x7b", 5));
 }
@@ -197,16 +232,17 @@ TEST_F(RescueDiskTest, MalformedReportsAndEntriesAreLoggedAndSkipped) {
 
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
 
-    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\second.exe")));
-    EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-1\\", 3));
-    EXPECT_TRUE(Log().Contains("Fail to parse rescue disk detection report: C:\\QVRescueDisk\\Session\\2023-2\\", 3));
+    EXPECT_THAT(ImportedPaths(), ElementsAre(Root() + TEXT("Users\\x\\second.exe")));
+    const std::string failed = "Fail to parse rescue disk detection report: " + Narrow(Sessions());
+    EXPECT_TRUE(Log().Contains(failed + "2023-1\\", 3));
+    EXPECT_TRUE(Log().Contains(failed + "2023-2\\", 3));
     EXPECT_TRUE(Log().Contains("Tag Result is missing, or empty!!", 3));
 }
 
 TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
     const std::string partitions = Tag("Partition", Tag("Index", "2") + Tag("Path", "/mnt/sda2")) +
                                    Tag("Partition", Tag("Index", "3") + Tag("Path", "/mnt/sdb1"));
-    MakeFile(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"),
+    MakeFile(Folder() + TEXT("QVLinuxPartitionMapping.xml"),
              Tag("Mapping", Tag("Disk", Tag("DiskID", "1a") + Tag("Partitions", partitions))));
     AddSession(TEXT("2023-1"), Report({{.file = "unmapped.exe", .dir = "/mnt/sdb1/Users/x/"},
                                        {.file = "elsewhere.exe", .dir = "/media/"},
@@ -216,69 +252,83 @@ TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
 
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
 
-    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\kept.exe")));
+    EXPECT_THAT(ImportedPaths(), ElementsAre(Root() + TEXT("Users\\x\\kept.exe")));
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: Users\\x\\unmapped.exe", 3));
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: /media/elsewhere.exe", 3));
     EXPECT_TRUE(Log().Contains("Skip the entry, whose path has no Windows drive: bak/a.bak", 3));
 }
 
 TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImported) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "Only root may give a file to another user.";
-    }
-    using std::filesystem::perm_options;
-    using std::filesystem::perms;
     AddSession(TEXT("2023-1"), Report({{.file = "open.exe"}}));
     AddSession(TEXT("2023-2"), Report({{.file = "foreign.exe"}}));
     AddSession(TEXT("2023-3"), Report({{.file = "kept.exe"}}));
     AddSession(TEXT("2023-4"), Report({{.file = "shared.exe"}}));
-    std::filesystem::permissions(HostPathOf(SESSIONS + TEXT("2023-1")), perms::others_write, perm_options::add);
-    ASSERT_EQ(chown(HostPathOf(SESSIONS + TEXT("2023-2\\quarantine_report.xml")).c_str(), 1000, 1000), 0);
-    std::filesystem::permissions(HostPathOf(SESSIONS + TEXT("2023-4\\quarantine_report.xml")), perms::group_write,
-                                 perm_options::add);
+    if (!AdministratorsFiles::GiveToAnotherUser(HostPathOf(Sessions() + TEXT("2023-2\\quarantine_report.xml")))) {
+        GTEST_SKIP() << "Only root, or on Windows a holder of the restore privilege, may give a file to another user.";
+    }
+    AdministratorsFiles::LetWrite(HostPathOf(Sessions() + TEXT("2023-1")), OtherWriters::Everybody, true);
+    AdministratorsFiles::LetWrite(HostPathOf(Sessions() + TEXT("2023-4\\quarantine_report.xml")), OtherWriters::Group,
+                                  true);
     StartModule();
 
     EXPECT_EQ(ProductReady(), Status{0x20FF0000});
 
-    EXPECT_THAT(ImportedPaths(), ElementsAre(TEXT("C:\\Users\\x\\kept.exe")));
+    EXPECT_THAT(ImportedPaths(), ElementsAre(Root() + TEXT("Users\\x\\kept.exe")));
     EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-3"));
-    EXPECT_TRUE(
-        Log().Contains("Writable by others than SYSTEM and the Administrators: C:\\QVRescueDisk\\Session\\2023-1", 5));
-    EXPECT_TRUE(
-        Log().Contains("Owned by another than SYSTEM or the Administrators: "
-                       "C:\\QVRescueDisk\\Session\\2023-2\\quarantine_report.xml",
-                       5));
+    EXPECT_TRUE(Log().Contains(
+        "Writable by others than SYSTEM and the Administrators: " + Narrow(Sessions() + TEXT("2023-1")), 5));
+    EXPECT_TRUE(Log().Contains("Owned by another than SYSTEM or the Administrators: " +
+                                   Narrow(Sessions() + TEXT("2023-2\\quarantine_report.xml")),
+                               5));
     EXPECT_TRUE(
         Log().Contains("The rescue disk session is not the administrators' alone, and is not imported: 2023-4", 5));
 }
 
 TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
-    using std::filesystem::perm_options;
-    using std::filesystem::perms;
-    const std::filesystem::path folder = HostPathOf(TEXT("C:\\QVRescueDisk"));
-    const std::filesystem::path linuxMap = HostPathOf(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml"));
+    const std::filesystem::path folder = HostPathOf(Folder());
+    const std::filesystem::path linuxMap = HostPathOf(Folder() + TEXT("QVLinuxPartitionMapping.xml"));
     AddSession(TEXT("2023-1"), Report({{}}));
     StartModule();
 
-    std::filesystem::permissions(folder, perms::others_write, perm_options::add);
+    AdministratorsFiles::LetWrite(folder, OtherWriters::Everybody, true);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});
     EXPECT_TRUE(Log().Contains("The rescue disk folder is not the administrators' alone. Nothing is imported.", 5));
-    std::filesystem::permissions(folder, perms::others_write, perm_options::remove);
-    std::filesystem::permissions(linuxMap, perms::group_write, perm_options::add);
+    AdministratorsFiles::LetWrite(folder, OtherWriters::Everybody, false);
+    AdministratorsFiles::LetWrite(linuxMap, OtherWriters::Group, true);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF0012});
     EXPECT_THAT(ImportedPaths(), IsEmpty());
 
-    std::filesystem::permissions(linuxMap, perms::group_write, perm_options::remove);
-    const std::filesystem::path sessions = HostPathOf(TEXT("C:\\QVRescueDisk\\Session"));
-    std::filesystem::permissions(sessions, perms::others_write, perm_options::add);
+    AdministratorsFiles::LetWrite(linuxMap, OtherWriters::Group, false);
+    const std::filesystem::path sessions = HostPathOf(Sessions());
+    AdministratorsFiles::LetWrite(sessions, OtherWriters::Everybody, true);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0xE0FF000B});
     EXPECT_TRUE(
         Log().Contains("The rescue disk session folder is not the administrators' alone. Nothing is imported.", 5));
     EXPECT_THAT(ImportedPaths(), IsEmpty());
 
-    std::filesystem::permissions(sessions, perms::others_write, perm_options::remove);
+    AdministratorsFiles::LetWrite(sessions, OtherWriters::Everybody, false);
     EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0x20FF0000});
     EXPECT_EQ(m_imported.Size(), 1U);
+}
+
+/// Needs no files that the administrators own, so it runs where the system keeps none, as Wine does not.
+class ForeignRescueDiskTest : public RescueDiskTest {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(ForeignRescueDiskTest, AFolderThatAnotherOwnsIsNotImported) {
+    AddSession(TEXT("2023-1"), Report({{}}));
+    if (!AdministratorsFiles::GiveToAnotherUser(HostPathOf(Folder()))) {
+        GTEST_SKIP() << "Only root, or on Windows a holder of the restore privilege, may give a file to another user.";
+    }
+    StartModule();
+
+    EXPECT_EQ(ProductReady(), Status{0xE0FF000B});
+
+    EXPECT_THAT(ImportedPaths(), IsEmpty());
+    EXPECT_TRUE(Log().Contains("Owned by another than SYSTEM or the Administrators: " + Narrow(Folder()), 5));
+    EXPECT_TRUE(Log().Contains("The rescue disk folder is not the administrators' alone. Nothing is imported.", 5));
 }
 
 /// Made by the list itself, as no file here can carry every right.
@@ -309,8 +359,9 @@ TEST(RescueDiskTrust, AnyRightThatChangesTheFileOrWhoMayIsTheAdministratorsAlone
         return result;
     };
 
-    for (const DWORD right : {FILE_WRITE_DATA, FILE_APPEND_DATA, FILE_WRITE_EA, FILE_DELETE_CHILD,
-                              FILE_WRITE_ATTRIBUTES, DELETE, WRITE_DAC, WRITE_OWNER, GENERIC_WRITE, GENERIC_ALL}) {
+    for (const DWORD right : std::initializer_list<DWORD>{FILE_WRITE_DATA, FILE_APPEND_DATA, FILE_WRITE_EA,
+                                                          FILE_DELETE_CHILD, FILE_WRITE_ATTRIBUTES, DELETE, WRITE_DAC,
+                                                          WRITE_OWNER, GENERIC_WRITE, GENERIC_ALL}) {
         EXPECT_TRUE(mayWrite(FILE_READ_DATA | right)) << std::hex << right;
     }
     EXPECT_FALSE(mayWrite(FILE_READ_DATA | FILE_READ_ATTRIBUTES | FILE_EXECUTE | SYNCHRONIZE | GENERIC_READ));
@@ -319,7 +370,7 @@ TEST(RescueDiskTrust, AnyRightThatChangesTheFileOrWhoMayIsTheAdministratorsAlone
 
 TEST_F(RescueDiskTest, WithoutAPartitionMapNoSessionIsRead) {
     AddSession(TEXT("2023-1"), Report({{}}));
-    std::filesystem::remove(HostPathOf(TEXT("C:\\QVRescueDisk\\QVLinuxPartitionMapping.xml")));
+    std::filesystem::remove(HostPathOf(Folder() + TEXT("QVLinuxPartitionMapping.xml")));
     StartModule();
 
     EXPECT_EQ(ProductReady(), Status{0xE0FF0012});

@@ -1,4 +1,5 @@
 #include <future>
+#include <optional>
 
 #include "scanmanager/scan/ScanControl.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
@@ -8,6 +9,7 @@
 #include "standin/windows/CpuLoad.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -36,9 +38,18 @@ TEST(CpuUsageMeter, MeasuresEachIntervalAndCountsIdleTimeAsPartOfTheSystemTime) 
 /// The clock stands still, so a pause lasts until the test ends it, and a call that returns did not pause.
 class SmartSleepTest : public Fixture {
 protected:
+    void SetUp() override {
+        OXEL_NEEDS_STANDIN("the steered clock and a scripted CPU load");
+        m_stoppedClock.emplace(0);
+        m_load.emplace(0, 0);
+        helper.emplace();
+    }
+
+    void SetLoad(unsigned otherProcesses, unsigned thisProcess) { m_load->Change(otherProcesses, thisProcess); }
+
     void BeginScan(uint32_t mode) {
-        ASSERT_EQ(helper.SetMode(SmartSleepMode{mode}), SUCCESS);
-        ASSERT_EQ(helper.IncreaseAndResume(), SUCCESS);
+        ASSERT_EQ(helper->SetMode(SmartSleepMode{mode}), SUCCESS);
+        ASSERT_EQ(helper->IncreaseAndResume(), SUCCESS);
         ASSERT_TRUE(standin::AwaitTimedWait(1000ms));
     }
 
@@ -51,89 +62,89 @@ protected:
 
     /// A scan thread that is inside a pause of that length.
     std::future<void> PausedScan(std::chrono::milliseconds length) {
-        auto scan = std::async(std::launch::async, [this] { helper.PauseScanLoop(); });
+        auto scan = std::async(std::launch::async, [this] { helper->PauseScanLoop(); });
         EXPECT_TRUE(standin::AwaitTimedWait(length));
         return scan;
     }
 
     size_t Releases() { return Log().Count("second(s), speed up"); }
 
-    standin::ScopedClockSpeed stoppedClock{0};
-    standin::ScopedCpuLoad load{0, 0};
-    CSmartSleepHelper helper;
+    std::optional<standin::ScopedClockSpeed> m_stoppedClock;
+    std::optional<standin::ScopedCpuLoad> m_load;
+    std::optional<CSmartSleepHelper> helper;  ///< Made once the clock stands still, as its thread waits on it.
 };
 
 TEST_F(SmartSleepTest, WithTheModeOffOnlySingleThreadScansPause) {
-    helper.PausePoolWorker();
+    helper->PausePoolWorker();
     for (const auto& [level, pause] : {std::pair{1u, 80ms}, {3u, 20ms}}) {
-        ASSERT_EQ(helper.SetPriorityLevel(level), SUCCESS);
+        ASSERT_EQ(helper->SetPriorityLevel(level), SUCCESS);
         const auto scan = PausedScan(pause);
         standin::AdvanceClock(pause);
     }
-    ASSERT_EQ(helper.SetPriorityLevel(5), SUCCESS);
-    helper.PauseScanLoop();
+    ASSERT_EQ(helper->SetPriorityLevel(5), SUCCESS);
+    helper->PauseScanLoop();
 }
 
 TEST_F(SmartSleepTest, DefensiveModeReleasesScansAfterSixQuietSamplesInARow) {
-    load.Change(70, 25);
+    SetLoad(70, 25);
     BeginScan(1);
-    load.Change(70, 19);
+    SetLoad(70, 19);
     TakeSamples(5);
-    load.Change(70, 20);
+    SetLoad(70, 20);
     TakeSamples(1);
-    load.Change(70, 19);
+    SetLoad(70, 19);
     TakeSamples(5);
     EXPECT_EQ(Releases(), 0u);
     TakeSamples(1);
     ASSERT_EQ(Releases(), 1u);
-    helper.PauseScanLoop();
-    helper.PausePoolWorker();
+    helper->PauseScanLoop();
+    helper->PausePoolWorker();
 
-    load.Change(0, 30);
+    SetLoad(0, 30);
     TakeSamples(1);
-    const auto worker = std::async(std::launch::async, [this] { helper.PausePoolWorker(); });
+    const auto worker = std::async(std::launch::async, [this] { helper->PausePoolWorker(); });
     EXPECT_TRUE(standin::AwaitTimedWait(80ms));
     standin::AdvanceClock(80ms);
 }
 
 TEST_F(SmartSleepTest, AggressiveModeGivesWayToOtherProcessesOnly) {
-    ASSERT_EQ(helper.SetPriorityLevel(3), SUCCESS);
-    load.Change(0, 90);
+    ASSERT_EQ(helper->SetPriorityLevel(3), SUCCESS);
+    SetLoad(0, 90);
     BeginScan(2);
     TakeSamples(3);
     EXPECT_EQ(Releases(), 1u);
 
-    load.Change(55, 0);
+    SetLoad(55, 0);
     TakeSamples(1);
     EXPECT_TRUE(Log().Contains("[SmartSleep] CPU usage= 0x37 >= 0x32 threshold"));
 }
 
 TEST_F(SmartSleepTest, SamplesOnlyWhileAScanRunsAndAModeIsOn) {
-    load.Change(0, 90);
-    ASSERT_EQ(helper.IncreaseAndResume(), SUCCESS);
-    ASSERT_EQ(helper.SetMode(SmartSleepMode{1}), SUCCESS);
+    SetLoad(0, 90);
+    ASSERT_EQ(helper->IncreaseAndResume(), SUCCESS);
+    ASSERT_EQ(helper->SetMode(SmartSleepMode{1}), SUCCESS);
     ASSERT_TRUE(standin::AwaitTimedWait(1000ms));
-    ASSERT_EQ(helper.DecreaseAndSuspend(), SUCCESS);
+    ASSERT_EQ(helper->DecreaseAndSuspend(), SUCCESS);
     Log().Clear();
 
     standin::AdvanceClock(5s);
-    helper.DeInitialize();
+    helper->DeInitialize();
     EXPECT_FALSE(Log().Contains("CPU usage"));
 }
 
 TEST_F(SmartSleepTest, ShutDownEndsAPauseAtOnce) {
-    load.Change(0, 90);
+    SetLoad(0, 90);
     BeginScan(1);
     auto scan = PausedScan(80ms);
-    helper.DeInitialize();
+    helper->DeInitialize();
     scan.get();
-    helper.PauseScanLoop();
+    helper->PauseScanLoop();
 }
 
 TEST_F(SmartSleepTest, RefusesUnknownLevelsAndModes) {
-    EXPECT_EQ(helper.SetPriorityLevel(0), SUCCESS);
-    EXPECT_EQ(helper.SetPriorityLevel(2), Status{0xE0FF0002});
-    EXPECT_EQ(helper.SetMode(SmartSleepMode{3}), Status{0xE0FF0002});
+    EXPECT_EQ(helper->SetPriorityLevel(0), SUCCESS);
+    EXPECT_EQ(helper->SetPriorityLevel(2), Status{0xE0FF0002});
+    EXPECT_EQ(helper->SetMode(SmartSleepMode{3}), Status{0xE0FF0002});
     const auto scan = PausedScan(80ms);
     standin::AdvanceClock(80ms);
 }
@@ -180,6 +191,7 @@ TEST_F(ScanPriorityTest, LevelSetsThePriorityAndTheSleepTime) {
 }
 
 TEST_F(ScanPriorityTest, FailureCarriesTheSystemErrorAndLeavesTheSleepTime) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fault("SetThreadPriorityBoost", ERROR_INVALID_HANDLE);
     EXPECT_EQ(ApplyThreadPriority(control, 1), Status{0xE0F00006});
     EXPECT_EQ(control.sleepTime, 0u);

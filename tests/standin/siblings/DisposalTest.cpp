@@ -1,18 +1,19 @@
 #include "standin/siblings/action/Disposal.h"
 
 #include <gmock/gmock.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "platform/FixedText.h"
-#include "platform/ScopeExit.h"
+#include "standin/portable/Paths.h"
 #include "standin/siblings/action/ActionManager.h"
 #include "standin/siblings/engine/KoraEngine.h"
-#include "standin/windows/Drives.h"
-#include "support/TemporaryFolder.h"
+#include "support/Fixture.h"
+#include "support/Links.h"
+#include "support/OtherVolume.h"
+#include "support/StandinOnly.h"
+#include "support/TestFiles.h"
 
 namespace oxel::standin {
 namespace {
@@ -20,37 +21,50 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
-class Disposal : public testing::Test {
+/// Works in the test's own folder on a drive, which the module's paths name by `Root()`.
+class Disposal : public test::Fixture {
 protected:
+    /// The path in the test's folder, "a/b" spelt with the system's own separator, as the module's paths are.
+    fs::path At(const fs::path& name) const { return (m_root / name).make_preferred(); }
+
     fs::path Write(const fs::path& name, const std::string& content) const {
-        fs::create_directories((m_root / name).parent_path());
-        std::ofstream(m_root / name) << content;
-        return m_root / name;
+        fs::create_directories(At(name).parent_path());
+        std::ofstream(At(name), std::ios::binary) << content;
+        return At(name);
     }
 
     static std::vector<std::string> Contents(const fs::path& folder) {
         std::vector<std::string> contents;
         for (const fs::path& file : fs::directory_iterator(folder)) {
             std::ostringstream content;
-            content << std::ifstream(file).rdbuf();
+            content << std::ifstream(file, std::ios::binary).rdbuf();
             contents.push_back(content.str());
         }
         return contents;
     }
 
-    test::TemporaryFolder m_folder;
-    const fs::path m_root = fs::canonical(m_folder.Path());
+    /// How the module names a file that the test made.
+    WString WindowsPath(WStringView name) const { return Root() + WString(name); }
+
+    const fs::path m_root = MakeRoot(Root());
+
+private:
+    static fs::path MakeRoot(const WString& root) {
+        fs::create_directories(test::HostPathOf(root));
+        return fs::canonical(test::HostPathOf(root));
+    }
 };
 
 TEST_F(Disposal, NeverFollowsALinkPutInPlaceOfTheFileOrOfAFolder) {
     const fs::path victim = Write("precious/file", "keep");
     fs::create_directory(m_root / "scanned");
-    fs::create_symlink(victim, m_root / "scanned/file");
-    fs::create_symlink(m_root / "precious", m_root / "swapped");
+    if (!test::MakeLink(At("scanned/file"), victim) || !test::MakeLink(At("swapped"), At("precious"))) {
+        OXEL_NEEDS_STANDIN(test::WhatMakeLinkNeeds());
+    }
 
     for (const char* path : {"scanned/file", "swapped/file"}) {
-        EXPECT_TRUE(DeleteInfectedFile(m_root / path)) << path;
-        EXPECT_TRUE(QuarantineFile(m_root / path, "Name", m_root / "quarantine")) << path;
+        EXPECT_TRUE(DeleteInfectedFile(At(path))) << path;
+        EXPECT_TRUE(QuarantineFile(At(path), "Name", m_root / "quarantine")) << path;
     }
     EXPECT_TRUE(fs::exists(victim));
     EXPECT_FALSE(fs::exists(m_root / "quarantine"));
@@ -66,14 +80,15 @@ TEST_F(Disposal, SparesAFileThatWasMovedInAfterTheScan) {
     } listener;
     const fs::path file = Write("file", "infected");
     KoraEngine engine(Rules::FromFile(Write("rules", "rule Any { condition: true }")));
-    MapDrive('D', m_root);
+    const WString location = WindowsPath(TEXT("file"));
 
     KoraContextOptions options;
     KoraContextReply opened;
     ASSERT_EQ(engine.CallFunc(CMD_KORA_ENG_INITIALIZE_CONTEXT, &options, &opened), OXEL_SUCCESS);
     KoraScanFileRequest scan;
     scan.context = opened.context;
-    scan.path = TEXT("\\\\?\\D:\\file");
+    const WString prefixed = TEXT("\\\\?\\") + location;
+    scan.path = prefixed.c_str();
     KoraScanResult result;
     EXPECT_EQ(engine.CallFunc(CMD_KORA_ENG_SCAN_FILE, &scan, &result), OXEL_KORA_VIRUS_FOUND);
     std::ignore = engine.CallFunc(CMD_KORA_ENG_DEINITIALIZE_CONTEXT, &opened.context, nullptr);
@@ -82,7 +97,7 @@ TEST_F(Disposal, SparesAFileThatWasMovedInAfterTheScan) {
     KoraScanParameter record;
     SetFieldText(record.threat.wszName, TEXT("Any"));
     record.resource.nType = ResourceType::File;
-    record.resource.pwszLocation = TEXT("D:\\file");
+    record.resource.pwszLocation = location.c_str();
     record.result.nSuggestedAction = ActionCode::Delete;
     KoraActionRequest action{.records = &record};
     ActionManager actions(ActionCode::Delete, m_root / "quarantine", engine.Infected(), listener);
@@ -95,22 +110,19 @@ TEST_F(Disposal, TwoFilesOfOneNameBothStayInQuarantine) {
     for (const char* content : {"first", "second"}) {
         EXPECT_FALSE(QuarantineFile(Write("file", content), "Name", m_root / "quarantine"));
     }
-    const std::string note = "detection: Name\npath: " + (m_root / "file").string() + "\n";
+    const std::string note = "detection: Name\npath: " + portable::NarrowText(m_root / "file") + "\n";
     EXPECT_THAT(Contents(m_root / "quarantine"), testing::UnorderedElementsAre("first", "second", note, note));
 }
 
 TEST_F(Disposal, QuarantinesAcrossFileSystems) {
-    struct stat here {};
-    struct stat there {};
-    if (stat(m_root.c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev) {
+    const test::FolderOnAnotherVolume quarantine(m_root);
+    if (!quarantine.Path()) {
         GTEST_SKIP() << "there is no second file system";
     }
-    const fs::path quarantine = "/dev/shm/hub-quarantine-" + std::to_string(getpid());
-    const ScopeExit removeQuarantine([&] { fs::remove_all(quarantine); });
 
-    EXPECT_FALSE(QuarantineFile(Write("file", "infected"), "Name", quarantine));
+    EXPECT_FALSE(QuarantineFile(Write("file", "infected"), "Name", *quarantine.Path()));
     EXPECT_FALSE(fs::exists(m_root / "file"));
-    EXPECT_THAT(Contents(quarantine), testing::UnorderedElementsAre("infected", HasSubstr("Name")));
+    EXPECT_THAT(Contents(*quarantine.Path()), testing::UnorderedElementsAre("infected", HasSubstr("Name")));
 }
 
 TEST_F(Disposal, KeepsTheFileWhenTheQuarantineCannotTakeIt) {

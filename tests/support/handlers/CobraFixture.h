@@ -1,6 +1,8 @@
 // The census set-up, on drives whose change journals a test writes.
 #pragma once
 
+#include <windows.h>
+
 #include <winioctl.h>
 
 #include <map>
@@ -9,6 +11,7 @@
 #include "scanmanager/ScanManager.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/ScriptedJournal.h"
+#include "support/StandinOnly.h"
 #include "support/handlers/CensusFixture.h"
 
 namespace oxel::test {
@@ -17,7 +20,16 @@ class CobraFixture : public CensusFixture {
 protected:
     static constexpr std::int64_t T = 1'700'000'000;
 
-    CobraFixture() { MapDrive(TEXT('C'), "drive_c"); }
+    CobraFixture() {
+        if (HasStandin()) {
+            MapDrive(TEXT('C'), "drive_c");
+        }
+    }
+
+    void SetUp() override { OXEL_NEEDS_STANDIN(JOURNALS); }
+
+    /// Wine serves no change journal: FSCTL_QUERY_USN_JOURNAL answers ERROR_NOT_SUPPORTED there.
+    static constexpr const char* JOURNALS = "scripted drives and their change journals (Wine serves no journal)";
 
     static ScanTask Task(std::string_view id = TRACKING_ID) { return ScanTask::Manual(ScanType::Cobra, id); }
 
