@@ -9,6 +9,7 @@
 #include "scanmanager/progress/ProgressPlan.h"
 #include "scanmanager/progress/ThreadProgressReport.h"
 #include "support/ModuleFixture.h"
+#include "support/TestFiles.h"
 
 namespace oxel::test {
 namespace {
@@ -79,6 +80,14 @@ TEST_F(Progress, ThePlanSharesTheWholeOutByWeight) {
     ScanTask weightless = ScanTask::Manual(ScanType::AmsiBuffer);
     EXPECT_THAT(Plan(weightless), ElementsAre(0));
     EXPECT_EQ(Record({}).countStep, 1u);
+}
+
+TEST_F(Progress, AFileItemCountsTheUsedSpaceOfItsVolume) {
+    ScanTask file = ScanTask::ManualPath(MakeFile(Root() + TEXT("one.txt"), "text"));
+    Plan(file);
+    EXPECT_EQ(file.Item(0).file.locatorKind, LocatorKind{1});
+    EXPECT_EQ(Log().Count("DiskFreeSpace: avail: "), 1u);
+    EXPECT_EQ(Log().Count("GetDiskFreeSpaceEx() failed"), 0u);
 }
 
 TEST_F(Progress, ANoticeWhileNobodyCanSendItIsCountedButNotPromised) {

@@ -26,8 +26,9 @@ public:
         if (m_seen.contains(volume)) {
             return;
         }
+        // Asked of the volume's root: the call takes only a folder, and a file item's path would be refused.
         ULARGE_INTEGER available{}, total{}, free{};
-        if (!GetDiskFreeSpaceExW(path, &available, &total, &free)) {
+        if (!GetDiskFreeSpaceExW(volume, &available, &total, &free)) {
             const DWORD error = GetLastError();
             LOG_ERROR << "GetDiskFreeSpaceEx() failed, GetLastError() " << error;
             return;

@@ -39,6 +39,7 @@ inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_FILE_TOO_LARGE = 223;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_DIRECTORY = 267;
 inline constexpr LONG ERROR_OPLOCK_NOT_GRANTED = 300;
 inline constexpr LONG ERROR_MR_MID_NOT_FOUND = 317;
 // The module defines these where an SDK lacks them, and so tests for them as the macros that the SDK's names are.

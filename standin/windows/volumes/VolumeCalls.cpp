@@ -6,6 +6,7 @@
 
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/files/File.h"
+#include "standin/windows/files/FileFacts.h"
 
 using namespace oxel;
 using namespace oxel::standin;
@@ -27,6 +28,15 @@ const Drive* DriveFor(std::string_view call, const WCHAR* path) {
     const WStringView name = path ? path : SYSTEM_FOLDER;
     const auto hostPath = FaultInjected(call, name) ? std::nullopt : ParsePath(name);
     return hostPath ? hostPath->drive : nullptr;
+}
+
+/// Windows opens the path as a folder, so a file's path, or a missing one, is refused.
+bool NamesFolder(const WCHAR* path) {
+    if (!path) {
+        return true;
+    }
+    const std::optional<FileFacts> facts = FactsOf(WStringView(path));
+    return facts && ((facts->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || Fail(ERROR_DIRECTORY, false));
 }
 
 std::optional<Space> SpaceOf(const Drive* drive) {
@@ -109,7 +119,7 @@ BOOL GetDiskFreeSpaceW(const WCHAR* root, DWORD* sectorsPerCluster, DWORD* bytes
 }
 
 BOOL GetDiskFreeSpaceExW(const WCHAR* path, ULARGE_INTEGER* available, ULARGE_INTEGER* total, ULARGE_INTEGER* free) {
-    const std::optional<Space> space = SpaceOf(DriveFor(__func__, path));
+    const std::optional<Space> space = NamesFolder(path) ? SpaceOf(DriveFor(__func__, path)) : std::nullopt;
     if (space) {
         StoreIfWanted(available, {.QuadPart = space->available});
         StoreIfWanted(total, {.QuadPart = space->total});
