@@ -376,6 +376,28 @@ TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
     AllowHandlesLeftOpen(1);  // the timer that could not be deleted
 }
 
+/// In a folder of the test's own, which is less than a whole drive, on Windows too, whose journal is not scripted.
+class FolderJournalScan : public ScanFixture {};
+
+TEST_F(FolderJournalScan, IsAFullScanEachTimeAndSavesNoPosition) {
+    const WString b = Root() + TEXT("sub\\b.txt");
+    const WString c = Root() + TEXT("sub\\c.txt");
+    AddFile(b);
+    AddFile(c);
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(Root() + TEXT("sub"));
+    task.request.mode = ManualScanMode::Full;
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    UnloadModule();
+
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(b, c, b, c));
+    RegKey position;
+    const WString drive = TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan\\") + Root().substr(0, 1);
+    EXPECT_NE(position.Open(HKEY_LOCAL_MACHINE, drive.c_str(), KEY_READ), 0);
+}
+
 /// Made before the journal control's own statics, and so destroyed after them, as a host's global would be.
 std::optional<JournalControl> g_outlivingControl;
 
