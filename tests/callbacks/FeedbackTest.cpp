@@ -1,8 +1,8 @@
 // The engine's feedback requests, from the callback to the action manager.
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -10,14 +10,18 @@
 
 #include "callbacks/KoraCallbackData.h"
 #include "callbacks/feedback/OXEL_KoraFeedbackCallback.h"
+#include "platform/ScopeExit.h"
 #include "platform/abi/detection/ActionManager.h"
 #include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/scan/ParamStartScan.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "standin/portable/Text.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/ScanTask.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
+#include "support/ThisProcess.h"
 
 namespace oxel::test {
 namespace {
@@ -129,7 +133,10 @@ public:
 };
 
 TEST_F(FeedbackTest, RealtimeBlobDescribesTheAccessingProcessWithoutItsUsersName) {
-    DescribeProcesses(MakeFile(TEXT("C:\\USERS\\ann\\x.exe"), "abc"));
+    // A user of the test's own, whose folder goes with it: on Windows every test shares drive C.
+    const WString user = TEXT("C:\\USERS\\") + portable::ToUtf16(TestFolder().filename().string());
+    const ScopeExit removed([&] { std::filesystem::remove_all(HostPathOf(user)); });
+    DescribeProcesses(MakeFile(user + TEXT("\\x.exe"), "abc"));
     task.access.processId = 300;
 
     EXPECT_EQ(Feedback(), 1u);
@@ -158,6 +165,7 @@ TEST_F(FeedbackTest, LongPathAndLargeIdSurviveTheEncoding) {
 }
 
 TEST_F(FeedbackTest, PlaceholderForAnUnknownImageIsNeverOpened) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault opens("CreateFileW", ERROR_ACCESS_DENIED, {.subject = TEXT("Unknown")});
     for (const std::uint32_t processId : {4u, 0x7FFFFFF0u}) {
         task.access.processId = processId;
@@ -236,13 +244,14 @@ TEST_F(FeedbackTest, MemoryScanSendsTheMainModuleUpToTheLimitAndDescribesThePare
     EXPECT_EQ(sent->schema, 14u);
     EXPECT_EQ(sent->filePathSize, 18u);
     EXPECT_EQ(sent->dump.size(), 100u);
-    EXPECT_THAT(sent->dump, testing::StartsWith("\177ELF"));
-    if (getppid() != 0) {
-        EXPECT_EQ(std::get<std::uint32_t>(sent->ProcInfo().at(4)), static_cast<std::uint32_t>(getppid()));
+    EXPECT_THAT(sent->dump, testing::StartsWith(ExecutableSignature()));
+    if (const std::optional<DWORD> parent = ParentProcessId()) {
+        EXPECT_EQ(std::get<std::uint32_t>(sent->ProcInfo().at(4)), *parent);
     }
 }
 
 TEST_F(FeedbackTest, MemoryScanWithoutADumpStillSendsWhatItMay) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     AskForDump();
     DescribeProcesses(TEXT("C:\\parent.exe"));
     for (const char* call : {"CreateToolhelp32Snapshot", "Module32FirstW", "Toolhelp32ReadProcessMemory"}) {

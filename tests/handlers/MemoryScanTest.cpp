@@ -1,15 +1,14 @@
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-
 #include <future>
 
-#include "platform/ScopeExit.h"
 #include "platform/abi/detection/MemoryScan.h"
 #include "standin/windows/Clock.h"
-#include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "support/ChildProcess.h"
+#include "support/CriticalMark.h"
+#include "support/EchoImage.h"
+#include "support/ExitHold.h"
 #include "support/PathListMessage.h"
+#include "support/StandinOnly.h"
 #include "support/handlers/ProcessFixture.h"
 
 namespace oxel::test {
@@ -93,6 +92,7 @@ TEST_F(MemoryScan, ContextThatOpensHalfwayIsClosed) {
 }
 
 TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
+    OXEL_NEEDS_CRITICAL_MARKS();
     const ChildProcess child;
     auto& notices = Script(ID_INTERFACE_MEMORY_SCAN_PEER).Record<MemoryDetectionNotice>(15, [](auto& notice) {
         return WString(notice.imagePath, notice.imagePathLength);
@@ -134,6 +134,7 @@ TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
 }
 
 TEST_F(MemoryScan, OnlySomeActionsEndTheProcess) {
+    OXEL_NEEDS_CRITICAL_MARKS();
     const std::pair<ActionCode, bool> cases[] = {
         {ActionCode::Clean, true},      {ActionCode::Delete, true}, {ActionCode::DenyAccess, true},
         {ActionCode::Quarantine, true}, {ActionCode::Pass, false},  {ActionCode::LogOnly, false},
@@ -178,6 +179,7 @@ TEST_F(MemoryScan, ListedProcessIsSparedAndSoIsOneThatCannotBeLookedUp) {
 }
 
 TEST_F(MemoryScan, ActionIsSentAtOnceWhenNoActionTakerHasIt) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     StartModule();
     for (const std::string call : {"OpenProcess", "TerminateProcess", "CreateThread", "ResumeThread"}) {
         const ChildProcess child;
@@ -191,18 +193,19 @@ TEST_F(MemoryScan, ActionIsSentAtOnceWhenNoActionTakerHasIt) {
 }
 
 TEST_F(MemoryScan, ProcessThatDoesNotEndInTimeIsActedOnOnlyByAManualScan) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     // A tracer holds the killed process at the door.
     const ChildProcess child;
-    if (ptrace(PTRACE_SEIZE, child.Id(), nullptr, PTRACE_O_TRACEEXIT) != 0) {
+    const ExitHold hold(child.Id());
+    if (!hold) {
         GTEST_SKIP() << "Processes cannot be traced here.";
     }
-    const ScopeExit release([&] { ptrace(PTRACE_DETACH, child.Id(), nullptr, nullptr); });
     ListProcesses({{child.Id(), MARKED_IMAGE}, {NO_PROCESS, CLEAN_IMAGE}});
     StartModule();
     const standin::ScopedClockSpeed frozen(0);
 
     EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE)), OXEL_SUCCESS);
-    waitpid(static_cast<pid_t>(child.Id()), nullptr, 0);
+    hold.AwaitEnd();
     ASSERT_TRUE(standin::AwaitTimedWait(5000ms));
     standin::AdvanceClock(5000ms);
     EXPECT_TRUE(Log().WaitFor("ActionTakerThreadFunc: WAIT_TIMEOUT"));
@@ -243,7 +246,7 @@ TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
     EXPECT_THAT(Engine().ScannedPaths(),
                 ElementsAre(MARKED_IMAGE, TEXT("C:\\bin\\broken.exe"), CLEAN_IMAGE, TEXT("C:\\bin\\protected.exe")));
-    EXPECT_FALSE(infected.IsAlive());
+    EXPECT_EQ(infected.IsAlive(), !SystemKeepsCriticalMarks());  // ended only where that is known to be safe
     ASSERT_EQ(Actions().Size(), 1u);
     EXPECT_EQ(Actions().At(0).threadId, GetCurrentThreadId());
     EXPECT_EQ(LastProgress().scannedCount, 4u);
@@ -265,11 +268,11 @@ TEST_F(MemoryScan, ManualScanFailsWhenTheEngineScannedNoneOfItsProcesses) {
 
 TEST_F(MemoryScan, ImageThatTheSiblingCannotNameIsAskedOfWindows) {
     const ChildProcess child;
-    standin::MapDrive(TEXT('Z'), "/");
+    const WString image = EchoImageAsWindowsNamesIt();
     ListProcesses({{child.Id(), nullptr}, {NO_PROCESS, nullptr}});
     StartModule();
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(standin::ToWindowsPath(std::filesystem::canonical("/bin/cat"))));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(image));
 }
 
 TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndFailsOnlyWhenItScannedNoProcess) {

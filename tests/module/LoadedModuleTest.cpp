@@ -1,46 +1,23 @@
 // The library that is shipped, loaded as a host loads it. Nothing of the module is linked into this program.
-#include <dlfcn.h>
 #include <gmock/gmock.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
+#include <array>
+#include <optional>
 
 #include "platform/abi/module/PluginModule.h"
 #include "platform/abi/module/ScanManagerCommands.h"
 #include "platform/abi/services/ReportSink.h"
+#include "standin/host/Library.h"
 #include "standin/siblings/ProgressReader.h"
 #include "support/Fixture.h"
 #include "support/ScanTask.h"
 
-#define EXPORT(name) reinterpret_cast<decltype(&(name))>(dlsym(library, #name))
+#define EXPORT(name) reinterpret_cast<decltype(&(name))>(library->Find(#name))
 
 namespace oxel::test {
 namespace {
 
 using LoadedModule = Fixture;
-
-std::string LibraryPath() {
-    return std::filesystem::read_symlink("/proc/self/exe").replace_filename("hubScanManager.so");
-}
-
-TEST_F(LoadedModule, ExportsTheTenEntryPointsAndNothingElse) {
-    const std::string command = "nm --dynamic --defined-only --just-symbols '" + LibraryPath() + "'";
-    const std::unique_ptr<FILE, int (*)(FILE*)> listing(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(listing);
-    std::vector<std::string> names;
-    for (char name[1024]; std::fscanf(listing.get(), "%1023s", name) == 1;) {
-        names.emplace_back(name);
-    }
-    EXPECT_THAT(names,
-                testing::UnorderedElementsAre("Plugin_Interface_Initialize", "Plugin_Interface_PostInitialize",
-                                              "Plugin_Interface_OnNotify", "Plugin_Interface_CallFunc",
-                                              "Plugin_Interface_QueryInterface", "Plugin_Interface_Release",
-                                              "Plugin_Interface_GetModuleID", "Plugin_Interface_GetModuleVersion",
-                                              "Plugin_Interface_PreUninitialize", "Plugin_Interface_Uninitialize"));
-}
 
 TEST_F(LoadedModule, RunsFromLoadToUnload) {
     Script(ID_INTERFACE_COMMAND_REGISTRY);
@@ -49,8 +26,8 @@ TEST_F(LoadedModule, RunsFromLoadToUnload) {
         return standin::ReadScanProgress(report.data).value().progress;
     });
 
-    void* const library = dlopen(LibraryPath().c_str(), RTLD_NOW);
-    ASSERT_TRUE(library) << dlerror();
+    std::optional<standin::Library> library;
+    ASSERT_NO_THROW(library.emplace("hubScanManager"));
     ModuleVersion version{.buildHigh = 1};
     EXPORT(Plugin_Interface_GetModuleVersion)(&version);
     EXPECT_THAT((std::array{version.major, version.minor, version.build, version.buildHigh}),
@@ -76,7 +53,6 @@ TEST_F(LoadedModule, RunsFromLoadToUnload) {
     EXPECT_EQ(EXPORT(Plugin_Interface_OnNotify)(Notification::Stop, nullptr, nullptr), Status{0x60FF0013});
     EXPECT_EQ(EXPORT(Plugin_Interface_PreUninitialize)(), OXEL_SUCCESS);
     EXPECT_EQ(EXPORT(Plugin_Interface_Uninitialize)(), OXEL_SUCCESS);
-    EXPECT_EQ(dlclose(library), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "standin/windows/CpuLoad.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
+#include "standin/windows/Libraries.h"
 #include "standin/windows/ScriptedJournal.h"
 #include "standin/windows/StateFolder.h"
 
@@ -119,5 +120,11 @@ void SetStateFolder(const std::filesystem::path&) {
 std::filesystem::path StateFolder() {
     NotAvailable("The stand-in's state folder");
 }
+
+ScopedSystemLibrary::ScopedSystemLibrary(std::basic_string<WCHAR>, Exports) : m_module(nullptr) {
+    NotAvailable("A scripted system library");
+}
+
+ScopedSystemLibrary::~ScopedSystemLibrary() = default;
 
 }  // namespace oxel::standin

@@ -4,7 +4,9 @@
 #include "platform/abi/module/TaskRecord.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/StateFolder.h"
+#include "support/AccessForEveryone.h"
 #include "support/Fixture.h"
+#include "support/Links.h"
 #include "support/Matchers.h"
 #include "support/StandinOnly.h"
 #include "support/TestFiles.h"
@@ -19,13 +21,14 @@ class Backup : public Fixture {
 protected:
     Backup() {
         m_record.resource.request = &m_request;
-        SetFolder(TEXT("%oxel_install_path%backup"));
+        const WString folder = Root() + TEXT("OXEL\\backup\\");
+        std::filesystem::create_directories(HostPathOf(folder));
+        SetFolder(folder);
     }
     ~Backup() override { DestroyRecordMessage(m_record); }
 
     void SetFolder(const WString& folder) { Config().Set(0x10F20002, folder); }
     WString Assign() { return AssignBackupPath(true, Organizer(), m_record); }
-    static unsigned ModeOf(const WString& path) { return ToUnderlying(fs::status(HostPathOf(path)).permissions()); }
 
     TaskRecord m_request;
     KoraScanParameter m_record;
@@ -34,15 +37,15 @@ protected:
 TEST_F(Backup, IsReservedOnceOpenToAllAndLockedDownWhenFilled) {
     EXPECT_EQ(AssignBackupPath(false, Organizer(), m_record), TEXT(""));
     const WString path = Assign();
-    EXPECT_THAT(HostPathOf(path).native(), MatchesPattern(".*/OXEL/backup/A[0-9A-Z]{7}\\.[0-9A-Z]{3}"));
+    EXPECT_THAT(HostPathOf(path).generic_string(), MatchesPattern(".*/OXEL/backup/A[0-9A-Z]{7}\\.[0-9A-Z]{3}"));
     EXPECT_EQ(OXEL_DataHandleWrapper(m_record.message).WStringOrEmpty(7), path);
-    EXPECT_EQ(ModeOf(path), 0666U);
+    EXPECT_EQ(AccessForEveryone(path), EveryonesAccess::Change);
     EXPECT_EQ(Assign(), TEXT(""));
 
     MakeFile(path, "saved");
     DeleteOrMoveBackupFile(path);
     EXPECT_EQ(ContentOf(path), "saved");
-    EXPECT_EQ(ModeOf(path), 0644U);
+    EXPECT_EQ(AccessForEveryone(path), EveryonesAccess::Read);
 }
 
 TEST_F(Backup, AnUnusedFileIsDeletedNowOrAtTheRestart) {
@@ -75,11 +78,14 @@ TEST_F(Backup, NoUsableFolderMeansNoBackup) {
 }
 
 TEST_F(Backup, ALinkInItsPlaceDoesNotOpenTheTargetToAll) {
-    const WString secret = MakeFile(TEXT("C:\\secret"), "x");
+    const WString secret = MakeFile(Root() + TEXT("secret"), "x");
     fs::permissions(HostPathOf(secret), fs::perms::owner_read);
-    fs::create_symlink(HostPathOf(secret), HostPathOf(TEXT("C:\\link")));
-    DeleteOrMoveBackupFile(TEXT("C:\\link"));
-    EXPECT_EQ(ModeOf(secret), 0400U);
+    const EveryonesAccess before = AccessForEveryone(secret);
+    if (!MakeLink(HostPathOf(Root() + TEXT("link")), HostPathOf(secret))) {
+        GTEST_SKIP() << "Needs " << WhatMakeLinkNeeds();
+    }
+    DeleteOrMoveBackupFile(Root() + TEXT("link"));
+    EXPECT_EQ(AccessForEveryone(secret), before);
     EXPECT_TRUE(Log().Contains("Erase Acl fail. error = 0x5", 5));
 }
 

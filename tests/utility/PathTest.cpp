@@ -1,9 +1,8 @@
 #include "utility/kitCommon/Path.h"
 
-#include <cstdlib>
-
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/RuntimeTimeZone.h"
 #include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "utility/kitCommon/FileAccess.h"
@@ -67,7 +66,7 @@ TEST_F(Paths, ShortNamesAreRecognisedByShape) {
 }
 
 TEST_F(Paths, OnlyTheFolderOfALongNameNeedExist) {
-    const WString folder = TEXT("C:\\PROGRA~1\\") + WString(250, 'd');
+    const WString folder = Root() + TEXT("PROGRA~1\\") + WString(250, 'd');
     const auto longForm = [](const WString& path) {
         return WString(ViewOrEmpty(AllocLongPathNameIfNeed(path.c_str()).get()));
     };
@@ -128,7 +127,7 @@ TEST_F(Paths, TimesCountFrom1970) {
     EXPECT_TRUE(FileTimeToMilliseconds({EPOCH.dwLowDateTime + 15'009'999, EPOCH.dwHighDateTime}, milliseconds));
     EXPECT_EQ(milliseconds, 1500U);
 
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    UseRuntimeTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
     EXPECT_EQ(SystemTimeToTimeT({2001, 9, 0, 9, 3, 46, 40, 999}), 1'000'000'000);
 }
 
@@ -148,7 +147,6 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
     SetEnvironmentVariableW(TEXT("SYSTEMDRIVE"), TEXT("X:"));
     const std::tuple<WString, bool, WString, bool> cases[] = {
         {TEXT("%oxel_temp_path%x.tmp"), false, TEXT("C:\\ProgramData\\Quorvane\\OXEL\\temp\\x.tmp"), true},
-        {TEXT("%oxel_install_path%backup"), false, TEXT("C:\\Program Files\\Quorvane\\OXEL\\backup"), true},
         {TEXT("%SYSTEMDRIVE%%%%systemdrive%%APPDATA%"), true, TEXT("C:%%systemdrive%C:\\ProgramData"), true},
         {TEXT("%%%FOO%"), false, TEXT("%%%FOO%"), true},
         {TEXT("%SYSTEMDRIVE%\\100%"), true, TEXT("%SYSTEMDRIVE%\\100%"), false},
@@ -157,6 +155,11 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
         EXPECT_EQ(GetFullEnvVarString(text, text, collapse), result);
         EXPECT_EQ(text, expanded);
     }
+
+    OXEL_NEEDS_STANDIN("the host's install folder, which it gives the test program");
+    WString text = TEXT("%oxel_install_path%backup");
+    EXPECT_TRUE(GetFullEnvVarString(text, text, false));
+    EXPECT_EQ(text, TEXT("C:\\Program Files\\Quorvane\\OXEL\\backup"));
 }
 
 TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {

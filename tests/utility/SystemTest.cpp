@@ -1,13 +1,15 @@
 // Library loading, privileges and accounts.
 
-#include <unistd.h>
+#include <optional>
 
 #include "standin/portable/Text.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/Libraries.h"
-#include "standin/windows/system/Process.h"
+#include "support/CriticalMark.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
+#include "support/ThisProcess.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/system/CatalogEntryPoints.h"
 #include "utility/kitCommon/system/DomainAccount.h"
@@ -30,6 +32,8 @@ HMODULE RecordLoad(const WCHAR* name, HANDLE, DWORD flags) {
 void Unused() {}
 
 TEST(SystemLibrary, ABareNameIsLookedForInTheSystemDirectoryOnly) {
+    EXPECT_NE(SafeLoadLibrary(TEXT("ntdll.dll")), nullptr);
+    OXEL_NEEDS_STANDIN("a scripted system library");
     const auto load = [](const WCHAR* name, bool hasSearchFlags) {
         standin::Exports exports{{"LoadLibraryExW", AsExport(RecordLoad)}};
         exports[hasSearchFlags ? "AddDllDirectory" : "Other"] = AsExport(Unused);
@@ -40,10 +44,10 @@ TEST(SystemLibrary, ABareNameIsLookedForInTheSystemDirectoryOnly) {
     EXPECT_THAT(load(TEXT("a.dll"), true), testing::Pair(TEXT("a.dll"), 0x800));
     EXPECT_THAT(load(TEXT("a.dll"), false), testing::Pair(TEXT("C:\\Windows\\System32\\a.dll"), 8));
     EXPECT_THAT(load(TEXT("D:/a.dll"), true), testing::Pair(TEXT("D:/a.dll"), 8));
-    EXPECT_NE(SafeLoadLibrary(TEXT("ntdll.dll")), nullptr);
 }
 
 TEST(SystemLibrary, CatalogIsReadyWithTheBaseFunctionsAndEitherVersion) {
+    OXEL_NEEDS_STANDIN("a scripted system library and an injected fault");
     EXPECT_FALSE(CatalogEntryPoints().ready);
 
     standin::Exports all;
@@ -70,20 +74,22 @@ protected:
     ~Accounts() override { EXPECT_EQ(OpenHandleCount(), m_handlesAtStart); }
 
     /// Leaves the debug privilege disabled.
-    static void MarkThisProcess(ULONG critical) {
+    void MarkThisProcess(bool critical) {
         ASSERT_TRUE(SetPrivilege(nullptr, SE_DEBUG_NAME, true));
-        ASSERT_EQ(standin::NtSetInformationProcess(GetCurrentProcess(), 29, &critical, 4), 0);
+        m_mark.emplace(critical);
         ASSERT_TRUE(SetPrivilege(nullptr, SE_DEBUG_NAME, false));
     }
 
     const std::size_t m_handlesAtStart = OpenHandleCount();
+    std::optional<ScopedCriticalMark> m_mark;
 };
 
 TEST_F(Accounts, OnlyEnablePrivilegeNoticesAPrivilegeThatIsNotHeld) {
     ScopedHandle token;
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), 0x28, token.Put()));
-    EXPECT_TRUE(SetPrivilege(nullptr, TEXT("SeTcbPrivilege"), true));
-    EXPECT_FALSE(EnablePrivilege(token.Get(), TEXT("SeTcbPrivilege"), true));
+    // Held by no account that runs tests, Wine's included, which holds most others.
+    EXPECT_TRUE(SetPrivilege(nullptr, TEXT("SeCreateTokenPrivilege"), true));
+    EXPECT_FALSE(EnablePrivilege(token.Get(), TEXT("SeCreateTokenPrivilege"), true));
     EXPECT_TRUE(Log().Contains("The token does not have the specified privilege.", 2));
     EXPECT_TRUE(EnablePrivilege(token.Get(), TEXT("SeDebugPrivilege"), true));
     EXPECT_FALSE(EnablePrivilege(token.Get(), TEXT("Nonsense"), true));
@@ -91,6 +97,7 @@ TEST_F(Accounts, OnlyEnablePrivilegeNoticesAPrivilegeThatIsNotHeld) {
 }
 
 TEST_F(Accounts, SetPrivilegeNamesTheCallThatFailed) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     for (const std::string call : {"OpenProcessToken", "LookupPrivilegeValue", "AdjustTokenPrivileges"}) {
         const ScopedFault fault(call.starts_with("Lookup") ? call + 'W' : call, 5);
         EXPECT_FALSE(SetPrivilege(nullptr, SE_DEBUG_NAME, true));
@@ -99,9 +106,12 @@ TEST_F(Accounts, SetPrivilegeNamesTheCallThatFailed) {
 }
 
 TEST_F(Accounts, DisableProtectionClearsTheMarkWithTheDebugPrivilege) {
-    MarkThisProcess(1);
+    OXEL_NEEDS_CRITICAL_MARKS();
+    MarkThisProcess(true);
     EXPECT_TRUE(DisableProtection(GetCurrentProcess()));
     EXPECT_TRUE(Log().Contains("Critical process detected!", 2));
+
+    OXEL_NEEDS_STANDIN("an injected fault");
 
     const ScopedFault set("NtSetInformationProcess", 0xC0000022);
     EXPECT_TRUE(DisableProtection(GetCurrentProcess()));
@@ -111,7 +121,8 @@ TEST_F(Accounts, DisableProtectionClearsTheMarkWithTheDebugPrivilege) {
 }
 
 TEST_F(Accounts, DisableProtectionFailsWhenTheMarkMayRemain) {
-    MarkThisProcess(0);
+    OXEL_NEEDS_STANDIN("an injected fault");
+    MarkThisProcess(false);
     const ScopedFault query("NtQueryInformationProcess", 0xC0000022);
     const ScopedFault privilege("AdjustTokenPrivileges", 5);
     EXPECT_FALSE(DisableProtection(GetCurrentProcess()));
@@ -124,9 +135,12 @@ TEST_F(Accounts, DisableProtectionFailsWhenTheMarkMayRemain) {
 }
 
 TEST_F(Accounts, TheUserComesFromTheProcessWhenTheThreadHasNoToken) {
-    const std::string expected = geteuid() == 0 ? "S-1-5-18" : "S-1-22-1-" + std::to_string(geteuid());
+    const std::string expected = UserSidString();
     for (const DWORD threadId : {DWORD{0}, GetCurrentThreadId(), DWORD{0x7FFFFFFF}}) {
-        const ScopedFault fullAccessRefused("OpenProcess", 5, {.times = 1});
+        std::optional<ScopedFault> fullAccessRefused;  // where faults can be injected
+        if (HasStandin()) {
+            fullAccessRefused.emplace("OpenProcess", 5, standin::FaultFilter{.times = 1});
+        }
         WString sid;
         EXPECT_EQ(GetProcessUserSidString(sid, GetCurrentProcessId(), threadId), Status{0x20FF0000});
         EXPECT_EQ(portable::ToUtf8(sid), expected);
@@ -136,6 +150,7 @@ TEST_F(Accounts, TheUserComesFromTheProcessWhenTheThreadHasNoToken) {
 TEST_F(Accounts, EachFailureToFindTheUserHasItsStatus) {
     WString sid = TEXT("kept");
     EXPECT_EQ(GetProcessUserSidString(sid, 0x7FFFFFFF, 0), Status{0xE0FF0005});
+    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<const char*, std::size_t, std::uint32_t> cases[] = {{"GetTokenInformation", 0, 0xE0FF000F},
                                                                          {"GetTokenInformation", 1, 0xE0FF0001},
                                                                          {"ConvertSidToStringSidW", 0, 0xE0F00008}};

@@ -1,13 +1,13 @@
 #include "utility/kitCommon/thread/Thread.h"
 
-#include <sched.h>
-
+#include <optional>
 #include <stdexcept>
 
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/StandinOnly.h"
+#include "support/ThreadScheduling.h"
 #include "utility/kitCommon/thread/ThreadBase.h"
 #include "utility/kitCommon/thread/ThreadPriority.h"
 
@@ -102,7 +102,7 @@ TEST_F(Threads, AThreadThatWasNeverResumedEndsWithoutRunning) {
     ScopedHandle handle;
     {
         const Thread thread([owned] { ADD_FAILURE() << "It ran."; });
-        handle.Reset(OpenThread(THREAD_QUERY_INFORMATION, FALSE, thread.Id()));
+        handle.Reset(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, thread.Id()));
         EXPECT_FALSE(thread.Wait(0));
     }
     EXPECT_EQ(WaitForSingleObject(handle.Get(), 0), 0U);
@@ -110,14 +110,17 @@ TEST_F(Threads, AThreadThatWasNeverResumedEndsWithoutRunning) {
 }
 
 TEST_F(Threads, APriorityLoweredFromElsewhereCanBeTakenBack) {
-    const int policy = sched_getscheduler(0);
+    // Unless the thread runs by a policy of its own, which the system's scheduler keeps.
+    const auto scheduled = [told = ScheduledBelowNormal().has_value()](bool below) {
+        return told ? std::optional(below) : std::nullopt;
+    };
     const ScopedHandle self(OpenThread(THREAD_SET_INFORMATION, FALSE, GetCurrentThreadId()));
     std::thread([&] { EXPECT_TRUE(MySetThreadPriority(self.Get(), -2, -15)); }).join();
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), -2);
-    EXPECT_TRUE(policy != SCHED_OTHER || sched_getscheduler(0) == SCHED_BATCH);
+    EXPECT_EQ(ScheduledBelowNormal(), scheduled(true));
 
     EXPECT_TRUE(MySetThreadPriority(GetCurrentThread(), 0, -15));
-    EXPECT_TRUE(policy != SCHED_OTHER || sched_getscheduler(0) == SCHED_OTHER);
+    EXPECT_EQ(ScheduledBelowNormal(), scheduled(false));
 }
 
 TEST_F(Threads, OnlyARefusedBackgroundModeFallsBack) {

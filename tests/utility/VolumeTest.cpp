@@ -1,11 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "standin/siblings/RawFileAccess.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/ScriptedJournal.h"
 #include "support/Fixture.h"
+#include "support/ScatteredFile.h"
+#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "utility/kitCommon/volume/DriveInfo.h"
 #include "utility/kitCommon/volume/UsnJournal.h"
@@ -15,11 +14,19 @@ namespace {
 
 using standin::ScopedFault;
 
+// A real volume's journal is the machine's own, not a test's, and Wine serves none.
+#define OXEL_NEEDS_SCRIPTED_JOURNAL() \
+    OXEL_NEEDS_STANDIN("a scripted change journal (under Wine FSCTL_QUERY_USN_JOURNAL answers error 50)")
+
+/// Drive D, where there is a stand-in, has a journal that the test writes.
 class Volume : public Fixture {
 protected:
     Volume() {
-        standin::MapDrive('D', HostPathOf(TEXT("C:\\Windows\\Temp")), {.journal = m_journal});
-        m_volume = OpenVolumeHandle('D');
+        if (HasStandin()) {
+            m_journal = std::make_shared<standin::ScriptedJournal>();
+            standin::MapDrive('D', HostPathOf(TEXT("C:\\Windows\\Temp")), {.journal = m_journal});
+            m_volume = OpenVolumeHandle('D');
+        }
     }
 
     USN Change(WStringView path, DWORD reason = USN_REASON_DATA_EXTEND) {
@@ -30,12 +37,13 @@ protected:
         return EnumUsnData(m_volume, start, m_journal->Range()->id, callback, m_error, reasons);
     }
 
-    const std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    std::shared_ptr<standin::ScriptedJournal> m_journal;
     VolumeHandle m_volume;
     DWORD m_error = 77;
 };
 
 TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
+    OXEL_NEEDS_SCRIPTED_JOURNAL();
     UsnJournalDataV0 first{};
     UsnJournalDataV0 second{};
     ASSERT_TRUE(QueryUsnJournal(m_volume, first, nullptr));
@@ -52,6 +60,7 @@ TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
 }
 
 TEST_F(Volume, RecordsArriveInOrderAcrossBatchesAndTheEndIsSuccess) {
+    OXEL_NEEDS_SCRIPTED_JOURNAL();
     std::vector<USN> written;
     for (int i = 0; i < 300; ++i) {
         written.push_back(Change(TEXT("D:\\") + WString(200, 'n')));
@@ -74,6 +83,7 @@ TEST_F(Volume, RecordsArriveInOrderAcrossBatchesAndTheEndIsSuccess) {
 }
 
 TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
+    OXEL_NEEDS_SCRIPTED_JOURNAL();
     const USN first = Change(TEXT("D:\\a"));
     const USN second = Change(TEXT("D:\\b"));
     int calls = 0;
@@ -91,6 +101,7 @@ TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
 }
 
 TEST_F(Volume, ARecordLeadsToItsFileWhileThatExists) {
+    OXEL_NEEDS_SCRIPTED_JOURNAL();
     FILE_ID_DESCRIPTOR id{sizeof id, FileIdType};
     ASSERT_TRUE(Enumerate(Change(TEXT("D:\\folder\\file")), [&](const USN_RECORD& record) {
         id.FileId.QuadPart = static_cast<LONGLONG>(record.FileReferenceNumber);
@@ -110,8 +121,12 @@ TEST_F(Volume, ARecordLeadsToItsFileWhileThatExists) {
 }
 
 TEST_F(Volume, FileSystemsAreToldApartByName) {
-    const std::pair<WString, unsigned> cases[] = {{TEXT("NTFS"), 0}, {TEXT("FAT32"), 1}, {TEXT("exFAT"), 2}};
     FileSystemKind kind{};
+    EXPECT_TRUE(GetFileSystemKind(Root()[0], kind));
+    EXPECT_EQ(ToUnderlying(kind), 0U);
+
+    OXEL_NEEDS_STANDIN("scripted drives of other file systems");
+    const std::pair<WString, unsigned> cases[] = {{TEXT("NTFS"), 0}, {TEXT("FAT32"), 1}, {TEXT("exFAT"), 2}};
     for (const auto& [name, expected] : cases) {
         standin::MapDrive('E', TestFolder(), {.fileSystem = name});
         EXPECT_TRUE(GetFileSystemKind('E', kind));
@@ -127,21 +142,21 @@ TEST_F(Volume, FilesWithDataHaveAPlaceOnDisk) {
         DriveInfo(&table).GetFileExtents(path.c_str(), extents.first, extents.second);
         return extents;
     };
-    const WString small = MakeFile(TEXT("D:\\small"), "x");
-    const WString holes = MakeFile(TEXT("D:\\holes"));
-    const int descriptor = open(HostPathOf(holes).c_str(), O_WRONLY | O_DSYNC);
-    for (int piece = 0; piece < 40; ++piece) {
-        ASSERT_EQ(pwrite(descriptor, "x", 1, piece << 20), 1);
+    const WString small = MakeFile(Root() + TEXT("small"), "x");
+    if (!TellsWhereDataLies(small)) {
+        GTEST_SKIP() << "Needs " << WhatTellingWhereDataLiesNeeds();
     }
-    close(descriptor);
+    const WString holes = MakeFile(Root() + TEXT("holes"));
+    WriteScattered(holes, 40, 1 << 20);
 
     EXPECT_THAT(extentsOf(small), testing::Pair(testing::Ne(0U), 1U));
     // Forty runs of data, of which no more than 32 are told.
     EXPECT_THAT(extentsOf(holes), testing::Pair(testing::Ne(extentsOf(small).first), 32U));
-    EXPECT_THAT(extentsOf(MakeFile(TEXT("D:\\empty"))), testing::Pair(0U, 0U));
-    EXPECT_THAT(extentsOf(TEXT("D:\\missing")), testing::Pair(0U, 0U));
+    EXPECT_THAT(extentsOf(MakeFile(Root() + TEXT("empty"))), testing::Pair(0U, 0U));
+    EXPECT_THAT(extentsOf(Root() + TEXT("missing")), testing::Pair(0U, 0U));
     EXPECT_FALSE(Log().Contains("Error: "));
 
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("DeviceIoControl", ERROR_INVALID_FUNCTION);
     EXPECT_THAT(extentsOf(small), testing::Pair(0U, 0U));
     EXPECT_TRUE(Log().Contains("Error: DeviceIoControl = 0x1", 5));
