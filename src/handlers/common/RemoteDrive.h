@@ -9,7 +9,8 @@
 
 namespace oxel {
 
-/// The drive type of the file's folder; of the whole path when it names no folder.
+/// The drive type of the volume that holds the file. Where Windows names none, that of the file's folder, or of the
+/// whole path when it names no folder.
 [[nodiscard]] UINT DriveTypeOfFile(WStringView path);
 
 /// Acts as the given thread or process for as long as it lives, if the file lies on a remote drive.
