@@ -18,6 +18,7 @@
 #include "support/TestFiles.h"
 #include "support/TimeZone.h"
 #include "support/siblings/ScriptedEnumeration.h"
+#include "utility/kitCommon/PathVariables.h"
 
 namespace oxel::test {
 namespace {
@@ -37,22 +38,12 @@ std::string Tag(const std::string& name, const std::string& content) {
     return "<" + name + ">" + content + "</" + name + ">";
 }
 
-/// The folder of the test's own that stands for the system drive, where the module looks for what a rescue disk left.
-class ScopedSystemDrive {
-public:
-    explicit ScopedSystemDrive(const WString& root) {
-        std::array<WCHAR, MAX_PATH> previous{};
-        const DWORD length = ExpandEnvironmentStringsW(TEXT("%SystemDrive%"), previous.data(), MAX_PATH);
-        m_previous.assign(previous.data(), length > 0 ? length - 1 : 0);
-        SetEnvironmentVariableW(TEXT("SystemDrive"), root.substr(0, root.size() - 1).c_str());
-    }
-    ScopedSystemDrive(const ScopedSystemDrive&) = delete;
-    ScopedSystemDrive& operator=(const ScopedSystemDrive&) = delete;
-    ~ScopedSystemDrive() { SetEnvironmentVariableW(TEXT("SystemDrive"), m_previous.c_str()); }
-
-private:
-    WString m_previous;
-};
+/// Where the module looks for what a rescue disk left: on the system drive, as the module found it when it loaded.
+WString RescueDiskFolder() {
+    WString folder;
+    EXPECT_TRUE(GetFullEnvVarString(TEXT("%SYSTEMDRIVE%\\QVRescueDisk\\"), folder, false));
+    return folder;
+}
 
 struct Entry {
     std::string file = "a.exe";
@@ -90,6 +81,9 @@ class RescueDiskTest : public ModuleFixture {
 protected:
     RescueDiskTest() {
         Organizer()->Register(ID_INTERFACE_ENUM, m_enumeration);
+        if (!OwnsTheSystemDrive()) {
+            return;  // SetUp skips
+        }
         MakeFile(Folder() + TEXT("QVWindowsPartitionMapping.xml"), Mapping("1A", "2", Partition()));
         MakeFile(Folder() + TEXT("QVLinuxPartitionMapping.xml"), Mapping("1a", "02", "/mnt/sda2"));
         MakeFile(Root() + TEXT("bak\\a.bak"), "quarantined");
@@ -97,12 +91,19 @@ protected:
     }
 
     void SetUp() override {
-        if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
+        if (!OwnsTheSystemDrive()) {
+            OXEL_NEEDS_STANDIN(OWN_SYSTEM_DRIVE);
+        } else if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
             OXEL_NEEDS_STANDIN(AdministratorsFiles::WhatGiveNeeds());
         }
     }
 
-    WString Folder() const { return Root() + TEXT("QVRescueDisk\\"); }
+    /// The module reads %SYSTEMDRIVE% as it loads; on Windows that is the machine's drive C, which every test shares.
+    static constexpr const char* OWN_SYSTEM_DRIVE = "a system drive of the test's own";
+
+    bool OwnsTheSystemDrive() const { return m_folder.starts_with(Root()); }
+
+    const WString& Folder() const { return m_folder; }
     WString Sessions() const { return Folder() + TEXT("Session\\"); }
 
     /// The Windows path of the partition that the maps give, as the rescue disk writes it: without a last backslash.
@@ -135,7 +136,7 @@ protected:
     static Status ProductReady() { return SendEvent(0x1000200D); }
 
     const AdministratorsFiles m_administrators;
-    const ScopedSystemDrive m_systemDrive{Root()};
+    const WString m_folder = RescueDiskFolder();
     ScriptedEnumeration m_enumeration;
     Recording<Imported>& m_imported =
         Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
@@ -314,7 +315,11 @@ TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
 /// Needs no files that the administrators own, so it runs where the system keeps none, as Wine does not.
 class ForeignRescueDiskTest : public RescueDiskTest {
 protected:
-    void SetUp() override {}
+    void SetUp() override {
+        if (!OwnsTheSystemDrive()) {
+            OXEL_NEEDS_STANDIN(OWN_SYSTEM_DRIVE);
+        }
+    }
 };
 
 TEST_F(ForeignRescueDiskTest, AFolderThatAnotherOwnsIsNotImported) {
