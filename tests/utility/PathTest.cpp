@@ -17,7 +17,6 @@ using standin::ScopedFault;
 using Paths = Fixture;
 
 TEST_F(Paths, NormalizingRemovesQuotesAndPrefixesOrExpands) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     SetEnvironmentVariableW(TEXT("LONG"), WString(300, 'x').c_str());
     const std::pair<WString, WString> cases[] = {
         {TEXT("\"C:\\a b.exe\" -x \"y\""), TEXT("C:\\a b.exe -x \"y\"")},
@@ -33,6 +32,7 @@ TEST_F(Paths, NormalizingRemovesQuotesAndPrefixesOrExpands) {
 
     WString path;
     EXPECT_EQ(NormalizeFilePath(path), Status{0xE0FF0007});
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("ExpandEnvironmentStringsW", ERROR_INVALID_PARAMETER);
     EXPECT_EQ(NormalizeFilePath(path = TEXT("%LONG%")), Status{0xE0F00057});
     EXPECT_EQ(path, TEXT("%LONG%"));
@@ -163,18 +163,22 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
 }
 
 TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {
-    OXEL_NEEDS_STANDIN("an injected fault");
-    EXPECT_EQ(GetOxelInstallPath(), TEXT("C:\\Program Files\\Quorvane\\OXEL\\"));
     {
-        const ScopedFault fault("GetModuleFileNameW", ERROR_ACCESS_DENIED);
-        EXPECT_EQ(GetOxelInstallPath(), TEXT(""));
-        EXPECT_TRUE(Log().Contains("Failed to call GetModuleFileName. GetLastError(): 0x5", 5));
+        RegKey key;
+        ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL")), 0);
+        constexpr WCHAR FOLDER[] = TEXT("D:\\Oxel");
+        RegSetValueExW(key.Get(), TEXT("InstallDir"), 0, REG_SZ, reinterpret_cast<const BYTE*>(FOLDER), sizeof FOLDER);
+        EXPECT_EQ(GetOxelInstallPath(), FOLDER);
     }
-    RegKey key;
-    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL")), 0);
-    constexpr WCHAR FOLDER[] = TEXT("D:\\Oxel");
-    RegSetValueExW(key.Get(), TEXT("InstallDir"), 0, REG_SZ, reinterpret_cast<const BYTE*>(FOLDER), sizeof FOLDER);
-    EXPECT_EQ(GetOxelInstallPath(), FOLDER);
+    RegKey software;
+    ASSERT_EQ(software.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane")), 0);
+    ASSERT_EQ(software.DeleteKeyRecursive(TEXT("OXEL")), 0);
+
+    OXEL_NEEDS_STANDIN("the host's install folder, which it gives the test program, and an injected fault");
+    EXPECT_EQ(GetOxelInstallPath(), TEXT("C:\\Program Files\\Quorvane\\OXEL\\"));
+    const ScopedFault fault("GetModuleFileNameW", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(GetOxelInstallPath(), TEXT(""));
+    EXPECT_TRUE(Log().Contains("Failed to call GetModuleFileName. GetLastError(): 0x5", 5));
 }
 
 }  // namespace
