@@ -15,9 +15,29 @@ namespace {
 /// Below HKEY_CURRENT_USER, which stays the user's own while a test's keys are in place.
 const WCHAR* const TESTS_KEY = TEXT("Software\\OXEL tests");
 
+/// What the system itself reads below HKEY_LOCAL_MACHINE on the test's behalf, copied into the test's own: the
+/// CryptoAPI finds its providers there, and fails every context without them.
+const std::array<const WCHAR*, 1> SYSTEM_KEYS{TEXT("SOFTWARE\\Microsoft\\Cryptography\\Defaults")};
+
 void Check(LSTATUS status, const char* what) {
     if (status != ERROR_SUCCESS) {
         throw std::system_error(static_cast<int>(status), std::system_category(), what);
+    }
+}
+
+/// Copies the system's keys into `machine`, the test's HKEY_LOCAL_MACHINE, before it overrides the real one.
+void CopySystemKeys(HKEY machine) {
+    for (const WCHAR* path : SYSTEM_KEYS) {
+        HKEY source = nullptr;
+        Check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &source), "RegOpenKeyExW");
+        HKEY copy = nullptr;
+        LSTATUS status = RegCreateKeyExW(machine, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
+        if (status == ERROR_SUCCESS) {
+            status = RegCopyTreeW(source, nullptr, copy);
+            RegCloseKey(copy);
+        }
+        RegCloseKey(source);
+        Check(status, "RegCopyTreeW");
     }
 }
 
@@ -62,12 +82,11 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
         HKEY key = nullptr;
         Check(RegCreateKeyExW(state.tests, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               "RegCreateKeyExW");
-        const LSTATUS status = RegOverridePredefKey(override.predefined, key);
-        if (status != ERROR_SUCCESS) {
-            RegCloseKey(key);
-            Check(status, "RegOverridePredefKey");
+        override.replacement = key;  // closed by the state, also when this throws
+        if (override.predefined == HKEY_LOCAL_MACHINE) {
+            CopySystemKeys(key);
         }
-        override.replacement = key;
+        Check(RegOverridePredefKey(override.predefined, key), "RegOverridePredefKey");
     }
     m_root = folder.wstring() + TEXT('\\');
     m_handlesAtStart = OpenHandleCount();

@@ -1,3 +1,4 @@
+#include "standin/portable/Text.h"
 #include "standin/siblings/RawFileAccess.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
@@ -48,7 +49,7 @@ protected:
     }
 
     const std::size_t m_handlesAtStart = OpenHandleCount();
-    const WString m_path = TEXT("C:\\file");
+    const WString m_path = Root() + TEXT("file");
     std::string m_content;
     RawFileAccess m_sibling;
     std::optional<PluginInterfaceClass> m_lfa;
@@ -73,12 +74,14 @@ TEST_F(FileIo, EveryBackEndReadsAndSeeksAlike) {
     };
     check("Windows", Open(0));
     check("table", Open(1));
-    const ScopedHandle held = OpenExclusively();
-    check("lock", Open(2));
-    check("handle", CLFAIoHandleObject(nullptr, held.Get(), {}));
-    check("handle and table", CLFAIoHandleObject(&*m_lfa, held.Get(), LfaMode::LockOnCertainErrors));
     const BackupReadContext backup = m_sibling.OfferBackup(m_content);
     check("backup", Open(0x80, &backup));
+    const ScopedHandle held = OpenExclusively();
+    check("handle", CLFAIoHandleObject(nullptr, held.Get(), {}));
+    check("handle and table", CLFAIoHandleObject(&*m_lfa, held.Get(), LfaMode::LockOnCertainErrors));
+    // Without a file-system driver, a file that another holds with no sharing opens for nobody on Windows.
+    OXEL_NEEDS_STANDIN("the raw file access's open despite sharing");
+    check("lock", Open(2));
 }
 
 TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
@@ -126,7 +129,8 @@ TEST_F(FileIo, TheLockOpenIsTriedForTheErrorsThatTheModeNames) {
     const ScopedFault oplock("CreateFileW", 742);
     const ScopedFault lockOpen("OpenDespiteSharing", 32);
     EXPECT_EQ(Open(1).GetLastError(), 32U);
-    EXPECT_TRUE(Log().Contains("failed. err=0x2e6 Retry by OpenLockFileW failed. err=0x20 File=C:\\file", 5));
+    EXPECT_TRUE(Log().Contains(
+        "failed. err=0x2e6 Retry by OpenLockFileW failed. err=0x20 File=" + portable::ToUtf8(m_path), 5));
 }
 
 TEST_F(FileIo, TheRegistryCanForbidBreakingAnOplockUnlessTheSiblingWantsIt) {

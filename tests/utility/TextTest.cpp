@@ -1,5 +1,6 @@
 #include "utility/kitCommon/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "standin/windows/Faults.h"
@@ -35,18 +36,26 @@ TEST(Text, Utf8MakesTheRoundTripInEveryLength) {
     EXPECT_EQ(wide, TEXT(""));
 }
 
+/// How many replacement characters one broken sequence gives is the system's choice (the Linux stand-in gives one for
+/// each byte that cannot go on the sequence, Wine one for the sequence), so a run of them counts as one.
+WString WithoutRepeatedReplacements(WString text) {
+    constexpr WCHAR REPLACEMENT = 0xFFFD;
+    text.erase(std::unique(text.begin(), text.end(), [](WCHAR l, WCHAR r) { return l == REPLACEMENT && r == l; }),
+               text.end());
+    return text;
+}
+
 TEST(Text, BrokenSequencesBecomeReplacementCharacters) {
     const std::pair<const char*, WString> cases[] = {
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // An overlong slash.
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // A surrogate.
-        {"\xF4\x90", {0xFFFD, 0xFFFD}},              // Beyond the last character.
-        {"\xE2\x82x", {0xFFFD, 'x'}},
-        {"x\xF0\x9F", {'x', 0xFFFD}},
+        {"\xC0\xAF", {0xFFFD}},      // An overlong slash.
+        {"\xED\xA0\x80", {0xFFFD}},  // A surrogate.
+        {"\xF4\x90", {0xFFFD}},      // Beyond the last character.
+        {"\xE2\x82x", {0xFFFD, 'x'}}, {"x\xF0\x9F", {'x', 0xFFFD}}, {"\xC3\xA9\xFF\xC3\xA9", {0xE9, 0xFFFD, 0xE9}},
     };
     for (const auto& [narrow, expected] : cases) {
         WString wide;
         EXPECT_TRUE(Succeeded(MultiByteToWide(narrow, wide, CP_UTF8)));
-        EXPECT_EQ(wide, expected);
+        EXPECT_EQ(WithoutRepeatedReplacements(wide), expected);
     }
     std::string narrow;
     EXPECT_TRUE(Succeeded(WideToUtf8String(WString{0xDC00, 'x', 0xD800}.c_str(), narrow)));
@@ -54,7 +63,6 @@ TEST(Text, BrokenSequencesBecomeReplacementCharacters) {
 }
 
 TEST(Text, EachFailedConversionHasItsStatus) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     WString wide = TEXT("stale");
     std::string narrow = "stale";
     EXPECT_EQ(MultiByteToWide(nullptr, wide, CP_UTF8), Status{0xE0FF0007});
@@ -68,6 +76,7 @@ TEST(Text, EachFailedConversionHasItsStatus) {
     EXPECT_EQ(MultiByteToWide("a", wide, UNKNOWN_CODE_PAGE), Status{0xE019000A});
     EXPECT_EQ(WideToMultiByteString(TEXT("a"), narrow, UNKNOWN_CODE_PAGE), Status{0xE0190009});
 
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault widening("MultiByteToWideChar", 1113, {.skip = 1});
     const ScopedFault narrowing("WideCharToMultiByte", 122, {.skip = 1});
     EXPECT_EQ(MultiByteToWide("a", wide, CP_UTF8), Status{0xE0F00459});
@@ -135,7 +144,8 @@ TEST(Text, CaseFoldsBeyondAsciiButLookAlikesStayApart) {
     EXPECT_TRUE(StartsWithNoCase(TEXT("C:\\\u00C4\\x"), TEXT("c:\\\u00E4")));
     EXPECT_FALSE(StartsWithNoCase(TEXT("C:"), TEXT("c:\\")));
     EXPECT_FALSE(EqualsNoCase(TEXT("\u212A"), TEXT("k")));
-    EXPECT_EQ(towupper(TEXT('\u017F')), TEXT('\u017F'));
+    EXPECT_EQ(UpperCase(TEXT('\u017F')), TEXT('\u017F'));
+    EXPECT_EQ(UpperCase(TEXT('\u00E4')), TEXT('\u00C4'));
     EXPECT_LT(_wcsicmp(TEXT("AB"), TEXT("abc")), 0);
     EXPECT_EQ(_wcsnicmp(TEXT("ABx"), TEXT("aby"), 2), 0);
 }
@@ -146,7 +156,9 @@ TEST(Format, FollowsTheWindowsConversions) {
     EXPECT_EQ(Formatted(TEXT("[%4s|%-*s|%.2S|%s]"), TEXT("a"), 3, TEXT("b"), "cde", nullptr),
               TEXT("[   a|b  |cd|(null)]"));
     EXPECT_EQ(Formatted(TEXT("%#x %04X %ld %hu %c 100%%"), 255, 171, -1, 65537, 'z'), TEXT("0xff 00AB -1 1 z 100%"));
-    EXPECT_EQ(Formatted(TEXT("%.2f %e %s"), 1.5, 2.0, TEXT("end")), TEXT("1.50 2.000000e+00 end"));
+    // The exponent's digits are the run-time's: msvcrt writes three, the UCRT and the Linux stand-in two.
+    EXPECT_THAT(Formatted(TEXT("%.2f %e %s"), 1.5, 2.0, TEXT("end")),
+                testing::AnyOf(WString(TEXT("1.50 2.000000e+00 end")), WString(TEXT("1.50 2.000000e+000 end"))));
     EXPECT_EQ(Formatted(TEXT("")), TEXT(""));
 }
 

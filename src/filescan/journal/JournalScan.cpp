@@ -6,6 +6,7 @@
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/filters/PathServices.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "utility/kitCommon/Text.h"
 
 namespace oxel {
 namespace {
@@ -93,7 +94,7 @@ Status JournalScan::EnumerateTestPath(const WString& testPath) {
     if (!testDrive) {
         return OXEL_ERR_FAIL;
     }
-    if (towupper(*testDrive) != towupper(m_journal->DriveLetter())) {
+    if (UpperCase(*testDrive) != UpperCase(m_journal->DriveLetter())) {
         LOG_TRACE << "QA Journal: skip scanning " << m_path;
         return OXEL_SUCCESS;
     }

@@ -21,7 +21,7 @@ bool IsAsciiLetter(Char c) {
 }
 
 bool IsLetterOrDigit(WCHAR c) {
-    return (c >= '0' && c <= '9') || towlower(c) != towupper(c);
+    return (c >= '0' && c <= '9') || LowerCase(c) != UpperCase(c);
 }
 
 void RemoveFirstQuotes(WString& path) {
@@ -216,7 +216,7 @@ bool WildcardMatch(WStringView pattern, WStringView text) {
             afterStar = pattern;
             notTakenByStar = text;
         } else if (!pattern.empty() &&
-                   (pattern[0] == '?' || pattern[0] == text[0] || towupper(pattern[0]) == towupper(text[0]))) {
+                   (pattern[0] == '?' || pattern[0] == text[0] || UpperCase(pattern[0]) == UpperCase(text[0]))) {
             pattern.remove_prefix(1);
             text.remove_prefix(1);
         } else if (!afterStar || afterStar->empty()) {

@@ -12,6 +12,18 @@ namespace oxel {
 namespace {
 
 constexpr int THROUGH_TERMINATOR = -1;
+constexpr WCHAR FIRST_NON_ASCII = 0x80;
+
+/// The system's mapping, kept only when mapping back gives the character again. The C run-time's towlower would
+/// follow the host's locale, and in the default one leaves every letter beyond ASCII as it is.
+WCHAR MapCase(WCHAR character, DWORD map, DWORD mapBack) {
+    WCHAR mapped = character;
+    WCHAR back = 0;
+    const bool pairs = LCMapStringEx(LOCALE_NAME_INVARIANT, map, &character, 1, &mapped, 1, nullptr, nullptr, 0) == 1 &&
+                       LCMapStringEx(LOCALE_NAME_INVARIANT, mapBack, &mapped, 1, &back, 1, nullptr, nullptr, 0) == 1 &&
+                       back == character;
+    return pairs ? mapped : character;
+}
 
 }  // namespace
 
@@ -119,15 +131,29 @@ void SplitString(WStringView text, std::vector<WString>& parts, WStringView deli
     }
 }
 
+WCHAR LowerCase(WCHAR character) {
+    if (character >= FIRST_NON_ASCII) {
+        return MapCase(character, LCMAP_LOWERCASE, LCMAP_UPPERCASE);
+    }
+    return character >= 'A' && character <= 'Z' ? static_cast<WCHAR>(character - 'A' + 'a') : character;
+}
+
+WCHAR UpperCase(WCHAR character) {
+    if (character >= FIRST_NON_ASCII) {
+        return MapCase(character, LCMAP_UPPERCASE, LCMAP_LOWERCASE);
+    }
+    return character >= 'a' && character <= 'z' ? static_cast<WCHAR>(character - 'a' + 'A') : character;
+}
+
 WString ToLower(WString text) {
     for (WCHAR& character : text) {
-        character = towlower(character);
+        character = LowerCase(character);
     }
     return text;
 }
 
 bool EqualsNoCase(WStringView left, WStringView right) {
-    return std::ranges::equal(left, right, [](WCHAR l, WCHAR r) { return l == r || towlower(l) == towlower(r); });
+    return std::ranges::equal(left, right, [](WCHAR l, WCHAR r) { return l == r || LowerCase(l) == LowerCase(r); });
 }
 
 bool StartsWithNoCase(WStringView text, WStringView prefix) {

@@ -46,9 +46,16 @@ Status ReplaceAll(WString& text, WStringView find, WStringView replacement, Repl
 /// Appends the non-empty runs between any of the delimiter characters.
 void SplitString(WStringView text, std::vector<WString>& parts, WStringView delimiters);
 
-/// Lower-cases character by character, whatever the locale.
+/// A character's case by the system's invariant tables, whatever the locale. A letter whose case does not pair one to
+/// one keeps its own, so a look-alike such as the Kelvin sign never equals "k" and no file hides behind an exclusion
+/// that does not name it.
+[[nodiscard]] WCHAR LowerCase(WCHAR character);
+[[nodiscard]] WCHAR UpperCase(WCHAR character);
+
+/// Lower-cases character by character, as `LowerCase`.
 [[nodiscard]] WString ToLower(WString text);
 
+/// Compare as `LowerCase` folds.
 [[nodiscard]] bool EqualsNoCase(WStringView left, WStringView right);
 [[nodiscard]] bool StartsWithNoCase(WStringView text, WStringView prefix);
 

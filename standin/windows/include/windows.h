@@ -20,4 +20,5 @@
 #include <timezoneapi.h>
 #include <winbase.h>
 #include <winerror.h>
+#include <winnls.h>
 #include <winreg.h>

@@ -124,6 +124,28 @@ WCHAR towupper(WCHAR character) {
     return character >= u'a' && character <= u'z' ? static_cast<WCHAR>(character - u'a' + u'A') : character;
 }
 
+int LCMapStringEx(const WCHAR* localeName, DWORD flags, const WCHAR* source, int sourceLength, WCHAR* destination,
+                  int destinationLength, void* versionInformation, void* reserved, LONG_PTR sortHandle) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    const bool lower = flags == LCMAP_LOWERCASE;
+    if (!localeName || *localeName != 0 || (!lower && flags != LCMAP_UPPERCASE) || !source || sourceLength == 0 ||
+        sourceLength < -1 || destinationLength < 0 || versionInformation || reserved || sortHandle != 0 || !unicode) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    const auto size = sourceLength == -1 ? wcslen(source) + 1 : static_cast<std::size_t>(sourceLength);
+    if (destinationLength == 0) {
+        return static_cast<int>(size);
+    }
+    if (!destination || size > static_cast<std::size_t>(destinationLength)) {
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    // Surrogates have no case of their own; the C library leaves them as they are.
+    std::transform(source, source + size, destination, [&](WCHAR character) {
+        return static_cast<WCHAR>(lower ? towlower_l(character, unicode) : towupper_l(character, unicode));
+    });
+    return static_cast<int>(size);
+}
+
 std::size_t wcslen(const WCHAR* text) {
     return std::char_traits<WCHAR>::length(text);
 }
