@@ -14,7 +14,6 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr WStringView FOLDER = TEXT("C:\\data");
 constexpr Status STOPPED{0x20180015};
 
 class MultithreadScanTest : public ScanFixture {
@@ -32,7 +31,7 @@ protected:
         Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_BUFFER_COUNT, buffers);
     }
 
-    static WString FileNumber(int number) { return WString(FOLDER) + portable::ToUtf16('\\' + std::to_string(number)); }
+    WString FileNumber(int number) const { return m_folder + portable::ToUtf16('\\' + std::to_string(number)); }
 
     /// Every tenth is marked.
     void AddFiles(int count) {
@@ -41,7 +40,9 @@ protected:
         }
     }
 
-    static Status ScanFolder() { return Scan(ScanTask::ManualPath(FOLDER)); }
+    Status ScanFolder() const { return Scan(ScanTask::ManualPath(m_folder)); }
+
+    const WString m_folder = Root() + TEXT("data");
 };
 
 class AnyNumberOfThreads : public MultithreadScanTest, public testing::WithParamInterface<std::uint32_t> {
@@ -63,7 +64,7 @@ TEST_P(AnyNumberOfThreads, FindsAndCountsTheSameThroughPauses) {
         }
     });
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
+    ScanTask task = ScanTask::ManualPath(m_folder);
     BackgroundScan scan(task);
     ASSERT_TRUE(pauses.WaitFor());
     std::ignore = ResumeScan();  // The scan is over already if that file was among its last.
@@ -259,6 +260,7 @@ TEST_F(MultithreadScanTest, FileWhoseTaskThrowsFailsTheScan) {
 }
 
 TEST_F(MultithreadScanTest, FilesAreReadInTheirOrderOnTheDiskAndThoseWithoutAPlaceOfTheirOwnLast) {
+    OXEL_SKIP_UNDER_WINE("FSCTL_GET_RETRIEVAL_POINTERS: it gives every file one extent, at cluster 0 and from VCN 1");
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_MULTITHREAD_LCN_THRESHOLD, 100u);
     std::map<std::uint64_t, WString> byCluster;
     for (int number = 0; number < 5; ++number) {
@@ -269,14 +271,14 @@ TEST_F(MultithreadScanTest, FilesAreReadInTheirOrderOnTheDiskAndThoseWithoutAPla
         byCluster[cluster] = FileNumber(number);
     }
     ASSERT_EQ(byCluster.size(), 5u);
-    Enumeration().AddFile({TEXT("C:\\data\\gone 1")});
-    Enumeration().AddFile({TEXT("C:\\data\\gone 2")});
-    std::vector<WString> expected{TEXT("C:\\data\\gone 2")};
+    Enumeration().AddFile({m_folder + TEXT("\\gone 1")});
+    Enumeration().AddFile({m_folder + TEXT("\\gone 2")});
+    std::vector<WString> expected{m_folder + TEXT("\\gone 2")};
     for (auto file = byCluster.rbegin(); file != byCluster.rend(); ++file) {
         Enumeration().AddFile({file->second});
         expected.insert(expected.begin(), file->second);
     }
-    expected.insert(expected.begin(), TEXT("C:\\data\\gone 1"));
+    expected.insert(expected.begin(), m_folder + TEXT("\\gone 1"));
     StartModule();
 
     EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);

@@ -198,14 +198,17 @@ TEST_F(Exports, KeepsTheQvdalLibraryInitialisedWhileItRuns) {
 }
 
 TEST_F(Exports, InstallTimeIsTheRegistrysOrElseTheFolders) {
-    const auto before = static_cast<std::uint64_t>(_time64(nullptr));
-    StartModule();
-    EXPECT_NEAR(static_cast<double>(g_ullInstallTime), static_cast<double>(before), 600);
-    UnloadModule();
-
     ASSERT_EQ(WriteRegQWORD(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), 1234567, TEXT("InstallTime")), 0);
     StartModule();
     EXPECT_EQ(g_ullInstallTime, 1234567u);
+    UnloadModule();
+
+    // The install folder is the host's, which the module finds by the name of the program that loaded it.
+    OXEL_NEEDS_STANDIN("the host's program name for the test's own");
+    ASSERT_EQ(WriteRegQWORD(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), 0, TEXT("InstallTime")), 0);
+    const auto before = static_cast<std::uint64_t>(_time64(nullptr));
+    StartModule();
+    EXPECT_NEAR(static_cast<double>(g_ullInstallTime), static_cast<double>(before), 600);
 }
 
 TEST_F(Exports, AFailedStartLeavesNothingRunningAndCanBeRepeated) {

@@ -3,3 +3,7 @@
 bool oxel::test::HasStandin() {
     return true;
 }
+
+bool oxel::test::RunsUnderWine() {
+    return false;
+}

@@ -95,7 +95,8 @@ bool IsRunning(ProcessId id) {
     if (id == IDLE_PROCESS || id == SYSTEM_PROCESS) {
         return true;
     }
-    const Handle process = OpenProcessFor(id, PROCESS_QUERY_LIMITED_INFORMATION);
+    // Waiting, even for no time, needs the right to wait.
+    const Handle process = OpenProcessFor(id, PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE);
     return process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
@@ -215,7 +216,9 @@ std::vector<MemoryRegion> RegionsOf(ProcessId id, RegionDetail /*detail*/) {
 }
 
 MemoryAccess OpenMemory(ProcessId id) {
-    auto process = std::make_shared<const Handle>(OpenProcess(PROCESS_VM_READ | PROCESS_QUERY_INFORMATION, FALSE, id));
+    // Each read first asks whether the process is still there, which needs the right to wait.
+    constexpr DWORD ACCESS = PROCESS_VM_READ | PROCESS_QUERY_INFORMATION | SYNCHRONIZE;
+    auto process = std::make_shared<const Handle>(OpenProcess(ACCESS, FALSE, id));
     return *process ? process : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/PathVariables.h"
 
 namespace oxel::test {
 namespace {
@@ -17,13 +18,26 @@ using namespace std::literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr WStringView WRITER = TEXT("C:\\w.exe");
-constexpr WStringView TEMP_FOLDER = TEXT("C:\\ProgramData\\Quorvane\\OXEL\\temp");
+/// The module's own, which an installation makes.
+WString TemporaryFolder() {
+    WString folder;
+    EXPECT_TRUE(GetFullEnvVarString(TEXT("%oxel_temp_path%"), folder, true));
+    return folder;
+}
 
 struct Feedback {
     std::string blob;
     std::vector<std::string> files;  ///< The contents of those that were attached.
 };
+
+/// A field of text or of a message, by its tag: the length comes between, as a varint.
+std::string Field(std::string_view tag, std::string_view bytes) {
+    std::string field(tag);
+    for (std::size_t length = bytes.size(); length != 0 || field.size() == tag.size(); length >>= 7) {
+        field += static_cast<char>((length & 0x7F) | (length > 0x7F ? 0x80 : 0));
+    }
+    return field.append(bytes);
+}
 
 Feedback CopyOf(const PeDifFeedbackRequest& request) {
     EXPECT_STREQ(request.blobName, "PeDif_001");
@@ -36,7 +50,7 @@ Feedback CopyOf(const PeDifFeedbackRequest& request) {
 }
 
 bool HasTemporaryFile() {
-    return std::ranges::any_of(std::filesystem::directory_iterator(HostPathOf(TEMP_FOLDER)),
+    return std::ranges::any_of(std::filesystem::directory_iterator(HostPathOf(TemporaryFolder())),
                                [](const auto& entry) { return entry.is_regular_file(); });
 }
 
@@ -54,8 +68,10 @@ PeDifResult Finding(std::uint32_t flags = 0, std::string_view feedback = {}) {
 class PeDif : public RestoreFixture {
 protected:
     PeDif() {
-        AddFile(PROGRAM, "abc");
-        MakeFile(WRITER);
+        // On Windows the tests share the machine's, which nothing else makes there.
+        std::filesystem::create_directories(HostPathOf(TemporaryFolder()));
+        AddFile(m_program, "abc");
+        MakeFile(m_writer);
         KeepVersions({"a"});
         Engine().Mark(".exe", {.fileType = 7});
         Config().Set(OXEL_CFG_SCMGR_FLAG_2810006, true);
@@ -74,17 +90,20 @@ protected:
             }
             return OXEL_SUCCESS;
         });
-        Script(ID_INTERFACE_KIT_SYSINFO).On<SiProcessRequest, SiImagePathReply>(0x23200001, [](auto& in, auto& out) {
-            WRITER.copy(out.imagePath, WRITER.size());
-            return in.processId == 4321 ? OXEL_SUCCESS : OXEL_ERR_NOT_FOUND;
-        });
+        Script(ID_INTERFACE_KIT_SYSINFO)
+            .On<SiProcessRequest, SiImagePathReply>(0x23200001, [this](auto& in, auto& out) {
+                m_writer.copy(out.imagePath, m_writer.size());
+                return in.processId == 4321 ? OXEL_SUCCESS : OXEL_ERR_NOT_FOUND;
+            });
     }
 
     ScriptedSibling& IoPlugin() { return Script(ID_INTERFACE_IO_PLUGIN); }
     std::size_t Comparisons() { return IoPlugin().Count(0x23900001); }
 
+    Status Close() const { return Close(m_program); }
+
     /// Gives the verdict on the access.
-    static Status Close(WStringView path = PROGRAM) {
+    static Status Close(WStringView path) {
         ScanTask task = ScanTask::RealtimeFile(path);
         task.task.command = 5;
         task.access.accessType = AccessType{4};
@@ -100,6 +119,8 @@ protected:
         });
     }
 
+    /// The process that closes the program.
+    const WString m_writer = Root() + TEXT("w.exe");
     std::vector<PeDifResult> m_results = {Finding()};
     std::uint32_t m_found = 99;
     const Recording<Feedback>& m_feedback = ActionManager().Record<PeDifFeedbackRequest>(39106, CopyOf);
@@ -112,27 +133,27 @@ TEST_F(PeDif, FindingIsRestoredAndSendsItsFeedback) {
     EXPECT_EQ(Close(), Status{0xE0180018});
 
     EXPECT_EQ(m_found, 1u);
-    EXPECT_EQ(ContentOf(PROGRAM), "a");
+    EXPECT_EQ(ContentOf(m_program), "a");
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
-    EXPECT_EQ(Action(0).path, PROGRAM);
+    EXPECT_EQ(Action(0).path, m_program);
     EXPECT_EQ(Action(0).name, TEXT("PE_Changed"));
     EXPECT_EQ(Action(0).action, ActionCode{15});
     EXPECT_EQ(Action(0).record.threat.type, ThreatType{100});
 
     // clang-format off
-    const std::string product = "\x0A\xA5\x01"
+    const std::string product = Field("\x0A",
         "\x08\x05"
-        "\x10\xE1\x21"
-        "\x1A\x08" "C:\\w.exe"
+        "\x10\xE1\x21"s +
+        Field("\x1A", portable::ToUtf8(m_writer)) +
         "\x20\x00"
-        "\x2A\x28" "da39a3ee5e6b4b0d3255bfef95601890afd80709"
-        "\x32\x08" "C:\\a.exe"
+        "\x2A\x28" "da39a3ee5e6b4b0d3255bfef95601890afd80709"s +
+        Field("\x32", portable::ToUtf8(m_program)) +
         "\x38\x01"
         "\x42\x28" "86f7e437faa5a7fce15d1ddcb9eaeaea377667b8"
         "\x48\x03"
         "\x52\x28" "a9993e364706816aba3e25717850c26c9cd0d89d"
         "\x58\x03"
-        "\x60\x80\x80\xFC\x87\x02"s;
+        "\x60\x80\x80\xFC\x87\x02"s);
     // clang-format on
     ASSERT_EQ(m_feedback.Size(), 2u);
     EXPECT_EQ(m_feedback.At(0).blob, product + "\x12\x03\xFF\0x"s);
@@ -184,14 +205,14 @@ TEST_F(PeDif, ComparesOnlyUndetectedProgramsThatAreClosedOrScannedManually) {
     const auto& writers = IoPlugin().Record<PeDifCompareRequest>(0x23900001, [](auto& in) { return in.processId; });
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(PROGRAM)), OXEL_SUCCESS);
-    std::ignore = Close(MakeFile(TEXT("C:\\a.txt")));
-    std::ignore = Close(MakeFile(TEXT("C:\\marked.exe")));
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_program)), OXEL_SUCCESS);
+    std::ignore = Close(MakeFile(Root() + TEXT("a.txt")));
+    std::ignore = Close(MakeFile(Root() + TEXT("marked.exe")));
     EXPECT_EQ(Comparisons(), 0u);
 
-    const auto closeAndScan = [] {
+    const auto closeAndScan = [this] {
         std::ignore = Close();
-        EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(PROGRAM))));
+        EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(m_program))));
     };
     closeAndScan();
     EXPECT_THAT(writers.All(), ElementsAre(4321, 0));
@@ -208,7 +229,7 @@ TEST_F(PeDif, RequestForNoActionIsNotComparedOnEitherRoad) {
     StartModule();
     for (const bool asynchronous : {false, true}) {
         ChangeSetting(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_ACTION, asynchronous);
-        ScanTask task = ScanTask::RealtimeFile(PROGRAM);
+        ScanTask task = ScanTask::RealtimeFile(m_program);
         task.access.accessType = AccessType::Close;
         task.request.uiScanFlags = ScanFlag::AssignNoAction;
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -234,7 +255,7 @@ TEST_F(PeDif, FindingPassesWhenItIsListedOrAnythingFails) {
 
         ASSERT_EQ(ActionManager().Actions().Size(), ++actions);
         EXPECT_EQ(Action(actions - 1).action, ActionCode{11});
-        EXPECT_EQ(ContentOf(PROGRAM), "abc");
+        EXPECT_EQ(ContentOf(m_program), "abc");
     }
 }
 
@@ -242,9 +263,9 @@ TEST_F(PeDif, FindingIsNotCachedAsClean) {
     Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U);
     ActionManager().Decide(ActionCode::LogOnly);
     StartModule();
-    const auto rightClickTwice = [] {
+    const auto rightClickTwice = [this] {
         for (int scan = 0; scan < 2; ++scan) {
-            ScanTask task = ScanTask::ManualPath(PROGRAM);
+            ScanTask task = ScanTask::ManualPath(m_program);
             task.request.mode = ManualScanMode::RightClick;
             EXPECT_TRUE(Succeeded(Scan(task)));
         }
@@ -268,7 +289,7 @@ TEST_F(PeDif, WriterIsDetectedTooUnlessItMayBeASystemFile) {
 
     ASSERT_EQ(ActionManager().Actions().Size(), 2u);
     const SeenAction infector = Action(0);
-    EXPECT_EQ(infector.path, WRITER);
+    EXPECT_EQ(infector.path, m_writer);
     EXPECT_EQ(infector.name, TEXT("HEU_PEDIF12"));
     EXPECT_EQ(infector.action, ActionCode{4});
     EXPECT_EQ(infector.record.threat.type, ThreatType{103});
@@ -314,7 +335,7 @@ TEST_F(PeDif, TenRestoresInAQuarterOfAnHourSuspendRealtimeComparisonsForADay) {
     EXPECT_EQ(RestoreEngine().Count(0x23600001), 21u);
     EXPECT_FALSE(compares());
 
-    EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(PROGRAM))));
+    EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(m_program))));
     EXPECT_EQ(RestoreEngine().Count(0x23600001), 22u);
 
     standin::AdvanceClock(86'400s);
@@ -324,7 +345,7 @@ TEST_F(PeDif, TenRestoresInAQuarterOfAnHourSuspendRealtimeComparisonsForADay) {
 }
 
 TEST_F(PeDif, PlugInReadsBothFilesThroughItsTables) {
-    MakeFile(PROGRAM, "0123456789");
+    MakeFile(m_program, "0123456789");
     IoPlugin().On<PeDifCompareRequest>(0x23900001, [](const PeDifCompareRequest& request) {
         const auto read = [](LfaIoCallbacks* file, std::uint64_t offset) {
             char bytes[2] = {};

@@ -13,7 +13,7 @@ namespace oxel::test {
 /// Restores are switched on, and the action manager decides to clean.
 class RestoreFixture : public ScanFixture {
 protected:
-    static constexpr WStringView PROGRAM = TEXT("C:\\a.exe");
+    /// Only named to the module: the engine says that it kept the infected program there.
     static constexpr WStringView INFECTED_COPY = TEXT("C:\\backup\\A1.bak");
 
     RestoreFixture() {
@@ -43,6 +43,7 @@ protected:
         }
     }
 
+    const WString m_program = Root() + TEXT("a.exe");
     std::vector<WString> m_versions;
     std::vector<std::uint32_t> m_verdicts;
     bool m_needsRestart = false;

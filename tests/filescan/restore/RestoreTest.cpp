@@ -8,15 +8,15 @@ using testing::ElementsAre;
 
 class Restore : public RestoreFixture {
 protected:
-    Restore() { AddFile(PROGRAM, "marked now"); }
+    Restore() { AddFile(m_program, "marked now"); }
 
-    static Status Access() { return Scan(ScanTask::RealtimeFile(PROGRAM)); }
+    Status Access() const { return Scan(ScanTask::RealtimeFile(m_program)); }
 
     /// The restore changed nothing, and the one action is the report of the engine's own clean.
     void ExpectCleanedInstead() {
-        EXPECT_EQ(ContentOf(PROGRAM), "marked now");
+        EXPECT_EQ(ContentOf(m_program), "marked now");
         ASSERT_EQ(ActionManager().Actions().Size(), 1u);
-        EXPECT_EQ(Action(0).path, PROGRAM);
+        EXPECT_EQ(Action(0).path, m_program);
         EXPECT_EQ(Action(0).action, ActionCode::Clean);
     }
 };
@@ -29,20 +29,20 @@ TEST_F(Restore, TakesTheFirstCleanVersionAndHasInfectedOnesDeleted) {
     const auto& backups =
         Engine().Record<KoraBackupFileRequest>(0x20F00501, [](const auto& request) { return WString(request.path); });
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(PROGRAM);
+    ScanTask task = ScanTask::RealtimeFile(m_program);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
-    EXPECT_EQ(ContentOf(PROGRAM), "good");
+    EXPECT_EQ(ContentOf(m_program), "good");
     EXPECT_EQ(task.Item().status, OXEL_ACCESS_BLOCKED);
     EXPECT_THAT(m_verdicts, ElementsAre(2, 1));
     EXPECT_THAT(RestoreEngine().Commands(), ElementsAre(0x23600009, 0x23600001));
-    EXPECT_THAT(requests.All(), ElementsAre(std::tuple(WString(PROGRAM), WString(THREAT_NAME), 100u)));
-    EXPECT_THAT(backups.All(), ElementsAre(TEXT("\\\\?\\C:\\a.exe")));
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(PROGRAM, m_versions[0], m_versions[1]));
+    EXPECT_THAT(requests.All(), ElementsAre(std::tuple(WString(m_program), WString(THREAT_NAME), 100u)));
+    EXPECT_THAT(backups.All(), ElementsAre(TEXT("\\\\?\\") + m_program));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(m_program, m_versions[0], m_versions[1]));
 
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
-    EXPECT_EQ(Action(0).path, PROGRAM);
+    EXPECT_EQ(Action(0).path, m_program);
     EXPECT_EQ(Action(0).backupPath, INFECTED_COPY);
     EXPECT_EQ(Action(0).action, ActionCode{15});
     EXPECT_EQ(Action(0).record.result.nAction, ActionCode{3});
@@ -94,12 +94,12 @@ TEST_F(Restore, NeverUsesAVersionThatCouldNotBeScanned) {
         std::ignore = Access();
     }
     EXPECT_THAT(m_verdicts, ElementsAre(0, 0, 0));
-    EXPECT_EQ(ContentOf(PROGRAM), "marked now");
+    EXPECT_EQ(ContentOf(m_program), "marked now");
 
     // That the engine chose to skip a version is no failure.
     Engine().Mark("doubtful", {.status = Status{0xA00F0002}});
     EXPECT_EQ(Access(), OXEL_SUCCESS);
-    EXPECT_EQ(ContentOf(PROGRAM), "doubtful");
+    EXPECT_EQ(ContentOf(m_program), "doubtful");
 }
 
 TEST_F(Restore, RefusesAFourthVersionUnscanned) {
@@ -131,13 +131,13 @@ TEST_F(Restore, RescanAfterAFailureIsBeyondTheLimitAndCountsTheFileOnce) {
     Config().Set(OXEL_CFG_SCMGR_RECURSIVE_CLEAN_LIMIT, std::uint16_t{0});
     StartModule();
 
-    EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(PROGRAM))));
+    EXPECT_TRUE(Succeeded(Scan(ScanTask::ManualPath(m_program))));
 
     EXPECT_EQ(RestoreEngine().Count(0x23600001), 1u);
-    ASSERT_THAT(Engine().ScannedPaths(), ElementsAre(PROGRAM, PROGRAM));
+    ASSERT_THAT(Engine().ScannedPaths(), ElementsAre(m_program, m_program));
     EXPECT_EQ(Engine().Scans().At(1).callbackFlags.Bits() & 0xE80, 0xE00u);
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
-    EXPECT_EQ(Action(0).path, PROGRAM);
+    EXPECT_EQ(Action(0).path, m_program);
     EXPECT_EQ(LastProgress().addedCount, 1u);
 }
 
@@ -150,7 +150,7 @@ TEST_F(Restore, IsLeftToTheJobOfAnAsynchronousAction) {
     EXPECT_TRUE(Succeeded(Access()));
     UnloadModule();
 
-    EXPECT_EQ(ContentOf(PROGRAM), "good");
+    EXPECT_EQ(ContentOf(m_program), "good");
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
     EXPECT_NE(Action(0).threadId, GetCurrentThreadId());
 }

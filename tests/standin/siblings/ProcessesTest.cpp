@@ -15,10 +15,6 @@ namespace {
 using RealProcesses = Fixture;
 
 TEST_F(RealProcesses, OnlyAProcessWithAPermitCanBeEnded) {
-    const ScopedHandle self(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, GetCurrentProcessId()));
-    EXPECT_FALSE(TerminateProcess(self.Get(), 0));
-    EXPECT_EQ(GetLastError(), 5u);
-
     const ChildProcess child;
     const ScopedHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, child.Id()));
     EXPECT_EQ(WaitForSingleObject(process.Get(), 1), WAIT_TIMEOUT);
@@ -26,6 +22,12 @@ TEST_F(RealProcesses, OnlyAProcessWithAPermitCanBeEnded) {
     EXPECT_TRUE(TerminateProcess(process.Get(), 0));
     EXPECT_EQ(WaitForSingleObject(process.Get(), INFINITE), WAIT_OBJECT_0);
     EXPECT_FALSE(standin::IsRunning(child.Id()));
+
+    // Windows lets a process end itself, and this one would leave as if it had passed.
+    OXEL_NEEDS_STANDIN("the termination permit");
+    const ScopedHandle self(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, GetCurrentProcessId()));
+    EXPECT_FALSE(TerminateProcess(self.Get(), 0));
+    EXPECT_EQ(GetLastError(), 5u);
 }
 
 TEST_F(RealProcesses, SystemInformationListsThemAndNamesTheirImages) {
