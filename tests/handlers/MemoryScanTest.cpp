@@ -37,10 +37,10 @@ TEST_F(MemoryScan, CleanProcessIsScannedInAContextOfItsOwn) {
     ScriptedSibling& peer = Script(ID_INTERFACE_MEMORY_SCAN_PEER);
     StartModule();
 
-    EXPECT_EQ(Scan(Realtime(NO_PROCESS, CLEAN_IMAGE)), Status{0x20FF0000});
+    EXPECT_EQ(Scan(Realtime(NO_PROCESS, m_cleanImage)), Status{0x20FF0000});
     EXPECT_THAT(Engine().Commands(), ElementsAre(0x20F00001, 0x20F00201, 0x20F00205, 0x20F00307, 0x20F00002));
     EXPECT_EQ(requests.At(0).processId, NO_PROCESS);
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(m_cleanImage));
     EXPECT_EQ(Engine().Scans().At(0).as, std::nullopt);
     EXPECT_THAT(ActionManager().Commands(), IsEmpty());
     EXPECT_THAT(peer.Commands(), IsEmpty());
@@ -52,12 +52,12 @@ TEST_F(MemoryScan, RequestsThatAreNotScanned) {
 
     EXPECT_EQ(Scan(Realtime(NO_PROCESS, TEXT("C:\\trusted\\a.exe"))), Status{0x200F0002});
     EXPECT_TRUE(Log().Contains("C:\\trusted\\a.exe hit real-time scan folder exclusion.", 2));
-    EXPECT_EQ(Scan(ScanTask::Realtime(ScanType::Memory, CLEAN_IMAGE)), Status{0xE0FF0002});
+    EXPECT_EQ(Scan(ScanTask::Realtime(ScanType::Memory, m_cleanImage)), Status{0xE0FF0002});
     EXPECT_THAT(Engine().Commands(), IsEmpty());
     EXPECT_EQ(Scan(Realtime(NO_PROCESS, {})), Status{0xE0FF0007});
 
     Organizer()->Remove(ID_INTERFACE_KORA_ENGINE);
-    EXPECT_EQ(Scan(Realtime(NO_PROCESS, CLEAN_IMAGE)), Status{0xE0FF0010});
+    EXPECT_EQ(Scan(Realtime(NO_PROCESS, m_cleanImage)), Status{0xE0FF0010});
     EXPECT_EQ(Scan(Manual()), Status{0xE0FF0010});
     EXPECT_EQ(Log().Count("KORA interface is not ready. asStatus = ", 5), 2u);
 }
@@ -76,7 +76,7 @@ TEST_F(MemoryScan, FailedScanIsNeverASuccess) {
     StartModule();
     for (const auto& [verdict, status] : cases) {
         Engine().Mark("clean", verdict);
-        EXPECT_EQ(Scan(Realtime(child.Id(), CLEAN_IMAGE)), Status{status});
+        EXPECT_EQ(Scan(Realtime(child.Id(), m_cleanImage)), Status{status});
     }
     EXPECT_EQ(Actions().Size(), 1u);
     EXPECT_TRUE(child.IsAlive());
@@ -85,7 +85,7 @@ TEST_F(MemoryScan, FailedScanIsNeverASuccess) {
 TEST_F(MemoryScan, ContextThatOpensHalfwayIsClosed) {
     Engine().Answer(CMD_KORA_ENG_SET_FEEDBACK_CALLBACK, OXEL_KORA_PARAM_ERR);
     StartModule();
-    EXPECT_EQ(Scan(Realtime(NO_PROCESS, CLEAN_IMAGE)), OXEL_KORA_PARAM_ERR);
+    EXPECT_EQ(Scan(Realtime(NO_PROCESS, m_cleanImage)), OXEL_KORA_PARAM_ERR);
     EXPECT_EQ(Scan(Manual()), OXEL_KORA_PARAM_ERR);
     EXPECT_EQ(Engine().Scans().Size(), 0u);
     EXPECT_EQ(Engine().OpenContextCount(), 0u);
@@ -106,7 +106,7 @@ TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
     });
     StartModule();
 
-    auto task = std::make_unique<ScanTask>(Realtime(child.Id(), MARKED_IMAGE));
+    auto task = std::make_unique<ScanTask>(Realtime(child.Id(), m_markedImage));
     SetFieldText(task->task.trackingId, {});
     EXPECT_EQ(Scan(*task), OXEL_SUCCESS);
     const std::string trackingId(task->task.TrackingId());
@@ -122,15 +122,15 @@ TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
 
     ASSERT_EQ(Actions().Size(), 1u);
     const SeenAction action = Actions().At(0);
-    EXPECT_EQ(action.path, MARKED_IMAGE);
+    EXPECT_EQ(action.path, m_markedImage);
     EXPECT_EQ(action.name, THREAT_NAME);
     EXPECT_EQ(action.action, ActionCode::Delete);
     EXPECT_EQ(action.contextId, REALTIME_TRACKING_ID);
     EXPECT_EQ(action.record.nSubjectProcessId, child.Id());
     EXPECT_EQ(action.record.resource.nType, ResourceType::Process);
     EXPECT_EQ(trackingId.size(), 36u);
-    EXPECT_EQ(seen.At(0), std::pair(WString(MARKED_IMAGE), trackingId));
-    EXPECT_THAT(notices.All(), ElementsAre(MARKED_IMAGE));
+    EXPECT_EQ(seen.At(0), std::pair(WString(m_markedImage), trackingId));
+    EXPECT_THAT(notices.All(), ElementsAre(m_markedImage));
 }
 
 TEST_F(MemoryScan, OnlySomeActionsEndTheProcess) {
@@ -144,7 +144,7 @@ TEST_F(MemoryScan, OnlySomeActionsEndTheProcess) {
     for (const auto& [action, ends] : cases) {
         const ChildProcess child;
         ActionManager().Decide(action);
-        EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE + WString(++actions, TEXT('_')))), OXEL_SUCCESS);
+        EXPECT_EQ(Scan(Realtime(child.Id(), m_markedImage + WString(++actions, TEXT('_')))), OXEL_SUCCESS);
         ASSERT_TRUE(Actions().WaitFor(actions));
         EXPECT_EQ(child.IsAlive(), !ends) << ToUnderlying(action);
     }
@@ -170,10 +170,10 @@ TEST_F(MemoryScan, ListedProcessIsSparedAndSoIsOneThatCannotBeLookedUp) {
             out.answer = in.kind == row.list ? row.answer : 0;
             return in.kind == row.list ? row.queryStatus : OXEL_SUCCESS;
         });
-        EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE)), Status{row.status});
+        EXPECT_EQ(Scan(Realtime(child.Id(), m_markedImage)), Status{row.status});
     }
     Organizer()->Remove(ID_INTERFACE_ACTION_MANAGER);
-    EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE)), Status{0xE0FF0010});
+    EXPECT_EQ(Scan(Realtime(child.Id(), m_markedImage)), Status{0xE0FF0010});
     EXPECT_TRUE(child.IsAlive());
     EXPECT_EQ(Actions().Size(), 0u);
 }
@@ -185,11 +185,11 @@ TEST_F(MemoryScan, ActionIsSentAtOnceWhenNoActionTakerHasIt) {
         const ChildProcess child;
         const standin::ScopedFault fault(call, ERROR_ACCESS_DENIED);
         const std::size_t before = Actions().Size();
-        EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE)), OXEL_SUCCESS) << call;
+        EXPECT_EQ(Scan(Realtime(child.Id(), m_markedImage)), OXEL_SUCCESS) << call;
         EXPECT_EQ(Actions().At(before).threadId, GetCurrentThreadId()) << call;
     }
     ActionManager().Answer(NOTIFY_ID_DO_ACTION, OXEL_ERR_MODIFY_FAILED);
-    EXPECT_EQ(Scan(Realtime(NO_PROCESS, MARKED_IMAGE)), OXEL_ERR_MODIFY_FAILED);
+    EXPECT_EQ(Scan(Realtime(NO_PROCESS, m_markedImage)), OXEL_ERR_MODIFY_FAILED);
 }
 
 TEST_F(MemoryScan, ProcessThatDoesNotEndInTimeIsActedOnOnlyByAManualScan) {
@@ -200,11 +200,11 @@ TEST_F(MemoryScan, ProcessThatDoesNotEndInTimeIsActedOnOnlyByAManualScan) {
     if (!hold) {
         GTEST_SKIP() << "Processes cannot be traced here.";
     }
-    ListProcesses({{child.Id(), MARKED_IMAGE}, {NO_PROCESS, CLEAN_IMAGE}});
+    ListProcesses({{child.Id(), m_markedImage.c_str()}, {NO_PROCESS, m_cleanImage.c_str()}});
     StartModule();
     const standin::ScopedClockSpeed frozen(0);
 
-    EXPECT_EQ(Scan(Realtime(child.Id(), MARKED_IMAGE)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(Realtime(child.Id(), m_markedImage)), OXEL_SUCCESS);
     hold.AwaitEnd();
     ASSERT_TRUE(standin::AwaitTimedWait(5000ms));
     standin::AdvanceClock(5000ms);
@@ -230,12 +230,12 @@ TEST_F(MemoryScan, ImageOnARemoteDriveIsScannedAndActedOnAsTheProcess) {
 
 TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
     const ChildProcess infected;
-    ListProcesses({{infected.Id(), MARKED_IMAGE},
+    ListProcesses({{infected.Id(), m_markedImage.c_str()},
                    {NO_PROCESS, nullptr},
                    {NO_PROCESS + 1, TEXT("C:\\bin\\broken.exe")},
                    {NO_PROCESS + 2, TEXT("C:\\trusted\\a.exe")},
                    {NO_PROCESS + 3, TEXT("C:\\bin\\cached.exe")},
-                   {NO_PROCESS + 4, CLEAN_IMAGE},
+                   {NO_PROCESS + 4, m_cleanImage.c_str()},
                    {NO_PROCESS + 5, TEXT("C:\\bin\\protected.exe")}});
     Engine().Mark("broken", {.status = OXEL_KORA_READ_ERR});
     Engine().Mark("protected", {.callFailure = OXEL_KORA_READ_ERR});
@@ -245,7 +245,7 @@ TEST_F(MemoryScan, ManualScanGoesThroughEveryProcessWhateverBecomesOfOne) {
 
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
     EXPECT_THAT(Engine().ScannedPaths(),
-                ElementsAre(MARKED_IMAGE, TEXT("C:\\bin\\broken.exe"), CLEAN_IMAGE, TEXT("C:\\bin\\protected.exe")));
+                ElementsAre(m_markedImage, TEXT("C:\\bin\\broken.exe"), m_cleanImage, TEXT("C:\\bin\\protected.exe")));
     EXPECT_EQ(infected.IsAlive(), !SystemKeepsCriticalMarks());  // ended only where that is known to be safe
     ASSERT_EQ(Actions().Size(), 1u);
     EXPECT_EQ(Actions().At(0).threadId, GetCurrentThreadId());
@@ -278,26 +278,26 @@ TEST_F(MemoryScan, ImageThatTheSiblingCannotNameIsAskedOfWindows) {
 TEST_F(MemoryScan, ManualScanFallsBackOnTheEnumerationAndFailsOnlyWhenItScannedNoProcess) {
     const WCHAR* const protectedImage = TEXT("C:\\bin\\protected.exe");
     Enumerate("process", TEXT(""));
-    Enumerate("process", CLEAN_IMAGE);
+    Enumerate("process", m_cleanImage);
     Enumerate("process", protectedImage);  // the last status of the walk
     Engine().Mark("protected", {.callFailure = OXEL_KORA_READ_ERR});
     StartModule();
 
-    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);      // no sibling
-    ListProcesses({{NO_PROCESS, MARKED_IMAGE}});  // a list that fits the first, too small, buffer
+    EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);               // no sibling
+    ListProcesses({{NO_PROCESS, m_markedImage.c_str()}});  // a list that fits the first, too small, buffer
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
     ListProcesses({{NO_PROCESS, nullptr}, {NO_PROCESS + 1, nullptr}});
     Engine().Mark("clean", {.callFailure = OXEL_KORA_READ_ERR});
     EXPECT_EQ(Scan(Manual()), OXEL_KORA_READ_ERR);
     EXPECT_THAT(Engine().ScannedPaths(),
-                ElementsAre(CLEAN_IMAGE, protectedImage, CLEAN_IMAGE, protectedImage, CLEAN_IMAGE, protectedImage));
+                ElementsAre(m_cleanImage, protectedImage, m_cleanImage, protectedImage, m_cleanImage, protectedImage));
 
     Organizer()->Remove(ID_INTERFACE_ENUM);
     EXPECT_EQ(Scan(Manual()), Status{0xE0FF000F});
 }
 
 TEST_F(MemoryScan, ProcessCountBeyondReasonIsNotMadeRoomFor) {
-    Enumerate("process", CLEAN_IMAGE);
+    Enumerate("process", m_cleanImage);
     ScriptedSibling& sysInfo = Script(ID_INTERFACE_KIT_SYSINFO);
     sysInfo.AnswerOthers(OXEL_ERR_UNSUPPORTED_COMMAND);
     sysInfo.On(CMD_SI_QUERY_ALL_PROCID, [](void*, void* out) {
@@ -309,17 +309,17 @@ TEST_F(MemoryScan, ProcessCountBeyondReasonIsNotMadeRoomFor) {
     EXPECT_EQ(Scan(Manual()), OXEL_SUCCESS);
     EXPECT_EQ(sysInfo.Count(CMD_SI_QUERY_ALL_PROCID), 1u);
     EXPECT_TRUE(Log().Contains("ulItemCount = 0x100001,asStatus = 0xe0320003", 5));
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(m_cleanImage));
 }
 
 TEST_F(MemoryScan, StopReachesTheEngineAndLeavesTheOtherProcessesUnscanned) {
-    ListProcesses({{NO_PROCESS, CLEAN_IMAGE}, {NO_PROCESS + 1, MARKED_IMAGE}});
+    ListProcesses({{NO_PROCESS, m_cleanImage.c_str()}, {NO_PROCESS + 1, m_markedImage.c_str()}});
     StopDuringFirstScan();
     Engine().Mark("clean", {.status = OXEL_KORA_BREAK_ERR});
     StartModule();
 
     EXPECT_EQ(Scan(Manual()), Status{0x20180015});
-    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(CLEAN_IMAGE));
+    EXPECT_THAT(Engine().ScannedPaths(), ElementsAre(m_cleanImage));
     EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);
     EXPECT_EQ(LastProgress().returnCode, Status{0x20180015});
 }

@@ -1,6 +1,7 @@
 #include "platform/abi/detection/MemoryScan.h"
 #include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "standin/kit/Metrics.h"
+#include "standin/portable/Text.h"
 #include "support/handlers/ProcessFixture.h"
 
 namespace oxel::test {
@@ -21,10 +22,10 @@ class ProcessMemoryScan : public ProcessFixture {
 protected:
     static constexpr DWORD THREAD_ID = 77;
 
-    static ScanTask Realtime() {
+    ScanTask Realtime() const {
         ScanTask task = ScanTask::Realtime(ScanType::ProcessMemory);
         task.Item().process = {.processId = NO_PROCESS, .threadId = THREAD_ID};
-        SetFieldText(task.Item().process.imagePath, MARKED_IMAGE);
+        SetFieldText(task.Item().process.imagePath, m_markedImage);
         return task;
     }
 
@@ -64,13 +65,13 @@ TEST_F(ProcessMemoryScan, RealtimeDetectionIsSentWhateverItsLevelsButOnlyOfOneTy
     DetectInProcessMemory(ThreatType{106});
     EXPECT_EQ(Scan(Realtime()), Status{0x20FF0000});
     const SeenPmsAction action = m_actions.At(0);
-    EXPECT_EQ(action.location, MARKED_IMAGE);
+    EXPECT_EQ(action.location, m_markedImage);
     EXPECT_EQ(action.processImagePath, TEXT(""));
     EXPECT_EQ(action.trackingId, REALTIME_TRACKING_ID);
     EXPECT_EQ(action.processId, NO_PROCESS);
     EXPECT_EQ(action.lastResultByte, std::byte{42});
-    EXPECT_EQ(Log().Count("[PMS][Skip] Virus Found!, pid = 0x1000000, image_path = C:\\bin\\marked.exe, Virus Name = "
-                          "Test_Marker, Detection Level = 0x2, Prevention Level = 0x1",
+    EXPECT_EQ(Log().Count("[PMS][Skip] Virus Found!, pid = 0x1000000, image_path = " + portable::ToUtf8(m_markedImage) +
+                              ", Virus Name = Test_Marker, Detection Level = 0x2, Prevention Level = 0x1",
                           3),
               2u);
     EXPECT_EQ(Log().Count("[PMS] Virus Found!", 4), 2u);
@@ -84,17 +85,17 @@ TEST_F(ProcessMemoryScan, ManualScanDescribesItsItem) {
     EXPECT_EQ(Scan(nameless), OXEL_SUCCESS);
     EXPECT_EQ(FieldText(nameless.Item().process.imagePath), TEXT(""));
 
-    ListProcesses({{NO_PROCESS, MARKED_IMAGE}});
+    ListProcesses({{NO_PROCESS, m_markedImage.c_str()}});
     ScanTask task = Manual();
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     const ProcessTarget& target = task.Item().process;
-    EXPECT_EQ(FieldText(target.imagePath), MARKED_IMAGE);
+    EXPECT_EQ(FieldText(target.imagePath), m_markedImage);
     EXPECT_EQ(FieldText(target.eventId).size(), 36u);
     EXPECT_EQ(FieldText(target.detectionSource), "On-demand scan");
     EXPECT_EQ(FieldText(target.scanLabel), TEXT("Manual Scan"));
     EXPECT_EQ(m_requests.At(1).threadId, 0u);
-    EXPECT_EQ(m_actions.At(1).location, MARKED_IMAGE);
-    EXPECT_EQ(m_actions.At(1).processImagePath, MARKED_IMAGE);
+    EXPECT_EQ(m_actions.At(1).location, m_markedImage);
+    EXPECT_EQ(m_actions.At(1).processImagePath, m_markedImage);
     EXPECT_FALSE(Log().Contains("[Skip]"));
 }
 
@@ -129,7 +130,8 @@ TEST_F(ProcessMemoryScan, RequestsThatAreNotScanned) {
 
     Engine().Answer(CMD_KORA_ENG_INITIALIZE_CONTEXT, Status{0xE0FF1001});
     EXPECT_EQ(Scan(Realtime()), Status{0xE0FF1001});
-    EXPECT_TRUE(Log().Contains("[PMS] Skip scan due to level is 0, pid = 0x1000000, path = C:\\bin\\marked.exe", 5));
+    EXPECT_TRUE(Log().Contains(
+        "[PMS] Skip scan due to level is 0, pid = 0x1000000, path = " + portable::ToUtf8(m_markedImage), 5));
 
     Organizer()->Remove(ID_INTERFACE_KORAX);
     EXPECT_EQ(Scan(Realtime()), Status{0x20FF0000});

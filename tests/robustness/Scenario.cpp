@@ -104,7 +104,7 @@ struct RealtimeMemory : StageOn<ProcessFixture> {
     RealtimeMemory() { Script(ID_INTERFACE_MEMORY_SCAN_PEER); }
 
     ScanTask Request() override {
-        ScanTask task = ScanTask::Realtime(ScanType::Memory, MARKED_IMAGE);
+        ScanTask task = ScanTask::Realtime(ScanType::Memory, m_markedImage);
         task.request.kind = RequestKind::RealtimeMemory;
         task.Item().process = {.processId = child.Id()};
         return task;
@@ -115,9 +115,9 @@ struct RealtimeMemory : StageOn<ProcessFixture> {
 
 struct ManualMemory : StageOn<ProcessFixture> {
     ManualMemory() {
-        ListProcesses({{child.Id(), MARKED_IMAGE}, {NO_PROCESS, CLEAN_IMAGE}});
-        Enumerate("process", MARKED_IMAGE);  // What the scan falls back on.
-        Enumerate("process", CLEAN_IMAGE);
+        ListProcesses({{child.Id(), m_markedImage.c_str()}, {NO_PROCESS, m_cleanImage.c_str()}});
+        Enumerate("process", m_markedImage);  // What the scan falls back on.
+        Enumerate("process", m_cleanImage);
     }
 
     ScanTask Request() override { return ScanTask::Manual(ScanType::Memory); }
@@ -131,16 +131,16 @@ struct ProcessMemory : StageOn<ProcessFixture> {
     ScanTask Request() override {
         ScanTask task = ScanTask::Realtime(ScanType::ProcessMemory);
         task.Item().process = {.processId = NO_PROCESS};
-        SetFieldText(task.Item().process.imagePath, MARKED_IMAGE);
+        SetFieldText(task.Item().process.imagePath, m_markedImage);
         return task;
     }
 };
 
 struct ProcessModules : StageOn<ProcessFixture> {
     ProcessModules() {
-        ListModule(MakeFile(MARKED_IMAGE), 0);
-        ListModule(MakeFile(CLEAN_IMAGE));
-        Cache(HOST_IMAGE);
+        ListModule(MakeFile(m_markedImage), 0);
+        ListModule(MakeFile(m_cleanImage));
+        Cache(m_hostImage);
     }
 
     ScanTask Request() override { return ScanTask::Manual(ScanType::Process); }

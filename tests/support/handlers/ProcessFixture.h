@@ -19,9 +19,10 @@ protected:
     /// Above every id that the system gives out.
     static constexpr DWORD NO_PROCESS = 0x1000000;
 
-    static constexpr const WCHAR* HOST_IMAGE = TEXT("C:\\bin\\host.exe");
-    static constexpr const WCHAR* CLEAN_IMAGE = TEXT("C:\\bin\\clean.exe");
-    static constexpr const WCHAR* MARKED_IMAGE = TEXT("C:\\bin\\marked.exe");
+    // In the test's own folder, for the tests that make them.
+    const WString m_hostImage = Root() + TEXT("bin\\host.exe");
+    const WString m_cleanImage = Root() + TEXT("bin\\clean.exe");
+    const WString m_markedImage = Root() + TEXT("bin\\marked.exe");
 
     /// Adds a system-information sibling that knows these processes. It cannot name an image that is null.
     ScriptedSibling& ListProcesses(const std::map<DWORD, const WCHAR*>& images) {
@@ -55,7 +56,7 @@ protected:
         Json::Value item;
         item["ModulePath"] = ToJsonText(path);
         item["OrderNum"] = order;
-        Enumerate("module", HOST_IMAGE, item);
+        Enumerate("module", m_hostImage, item);
     }
 
     /// The extended engine has no callback here: it writes the record and the result block itself.
