@@ -156,7 +156,7 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
         EXPECT_EQ(text, expanded);
     }
 
-    OXEL_NEEDS_STANDIN("the host's install folder, which it gives the test program");
+    OXEL_NEEDS_STANDIN("a host program in an install folder");
     WString text = TEXT("%oxel_install_path%backup");
     EXPECT_TRUE(GetFullEnvVarString(text, text, false));
     EXPECT_EQ(text, TEXT("C:\\Program Files\\Quorvane\\OXEL\\backup"));
@@ -174,7 +174,7 @@ TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {
     ASSERT_EQ(software.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane")), 0);
     ASSERT_EQ(software.DeleteKeyRecursive(TEXT("OXEL")), 0);
 
-    OXEL_NEEDS_STANDIN("the host's install folder, which it gives the test program, and an injected fault");
+    OXEL_NEEDS_STANDIN("a host program in an install folder, and an injected fault");
     EXPECT_EQ(GetOxelInstallPath(), TEXT("C:\\Program Files\\Quorvane\\OXEL\\"));
     const ScopedFault fault("GetModuleFileNameW", ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetOxelInstallPath(), TEXT(""));
