@@ -1,10 +1,14 @@
 // A shared library from the program's own folder, loaded with every function bound, and kept while this lives.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace oxel::standin {
+
+/// This program's own file.
+std::filesystem::path ProgramPath();
 
 class Library {
 public:

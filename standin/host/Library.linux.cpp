@@ -7,8 +7,12 @@
 
 namespace oxel::standin {
 
+std::filesystem::path ProgramPath() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
 Library::Library(std::string_view name) : m_fileName(std::string(name) + ".so") {
-    const auto path = std::filesystem::read_symlink("/proc/self/exe").replace_filename(m_fileName);
+    const auto path = ProgramPath().replace_filename(m_fileName);
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) {
         throw std::runtime_error(dlerror());

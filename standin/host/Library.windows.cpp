@@ -7,7 +7,6 @@
 #include <system_error>
 
 namespace oxel::standin {
-namespace {
 
 std::filesystem::path ProgramPath() {
     std::wstring path(MAX_PATH, L'\0');
@@ -23,8 +22,6 @@ std::filesystem::path ProgramPath() {
         path.resize(2 * path.size());
     }
 }
-
-}  // namespace
 
 // The library's own folder is searched for what it imports, and the current folder never.
 Library::Library(std::string_view name) : m_fileName(std::string(name) + ".dll") {

@@ -9,23 +9,20 @@
 namespace oxel::standin {
 
 Platform::Platform(const Options& options, ScanListener& listener)
-    : m_engine(Rules::InBackground(  // the platform starts meanwhile
-          [file = options.rules] { return file.empty() ? Rules::Default() : Rules::FromFile(file); })),
-      m_quarantineFolder(StartMachine(options.stateFolder) / "quarantine"),
-      m_actions(options.action, m_quarantineFolder, m_engine.Infected(), listener),
-      m_enumerator(listener),
-      m_reports(listener) {
+    : m_quarantineFolder(StartMachine(options.stateFolder) / "quarantine"),
+      m_siblings(Rules::InBackground(  // the platform starts meanwhile
+                     [file = options.rules] { return file.empty() ? Rules::Default() : Rules::FromFile(file); }),
+                 options.action, m_quarantineFolder, listener) {
     SetLogLevel(options.logLevel);
     if (options.incremental) {
         MountIncrementalDrive(options);  // first, since the exclusions name paths on it
     }
-    const std::string settings = ApplySettings(options, m_quarantineFolder, m_config);
+    const std::string settings = ApplySettings(options, m_quarantineFolder, m_siblings.Config());
     if (m_incrementalDrive) {
-        m_incrementalDrive->Resume(settings + m_engine.LoadedRules().Image());
+        m_incrementalDrive->Resume(settings + Engine().LoadedRules().Image());
     }
-    RegisterSiblings();
-    m_module.emplace(m_organizer);
-    m_engine.LoadedRules().Await();
+    m_module.emplace(Organizer());
+    Engine().LoadedRules().Await();
 }
 
 void Platform::MountIncrementalDrive(const Options& options) {
@@ -39,22 +36,6 @@ void Platform::MountIncrementalDrive(const Options& options) {
     StartMachine(IncrementalDrive::MachineFolderOf(folder, options.stateFolder));
     m_incrementalDrive.emplace(folder);
     RecordInstallation();  // again, should a damaged registry have been discarded
-}
-
-void Platform::RegisterSiblings() {
-    m_organizer.Register(ID_INTERFACE_KORA_ENGINE, m_engine);
-    m_organizer.Register(ID_INTERFACE_ACTION_MANAGER, m_actions);
-    m_organizer.Register(ID_INTERFACE_ENUM, m_enumerator);
-    m_organizer.Register(ID_INTERFACE_REPORT, m_reports);
-    m_organizer.Register(ID_INTERFACE_CONFIG_MANAGER, m_config);
-    m_organizer.Register(ID_INTERFACE_LFA, m_rawFileAccess);
-    m_organizer.Register(ID_INTERFACE_KIT_SYSINFO, m_systemInformation);
-    m_organizer.Register(ID_INTERFACE_KRB_ENGINE, m_restoreEngine);
-    m_organizer.Register(ID_INTERFACE_COMMAND_REGISTRY, m_commands);
-    m_organizer.Register(ID_INTERFACE_EVENT_PROCESSOR, m_events);
-    m_organizer.Register(ID_INTERFACE_TASK_MANAGER, m_tasks);
-    m_organizer.Register(ID_INTERFACE_MANUAL_SCAN_FLOW, m_manualFlow);
-    m_organizer.Register(ID_INTERFACE_REALTIME_FLOW, m_realtimeFlow);
 }
 
 }  // namespace oxel::standin

@@ -6,27 +6,13 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "standin/host/Library.h"
 #include "standin/portable/Text.h"
 
 namespace oxel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path ProgramPath() {
-    WString path(MAX_PATH, TEXT('\0'));
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetModuleFileNameW");
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(2 * path.size());
-    }
-}
 
 template <typename Function>
 Function Find(HMODULE module, const char* name) {
@@ -41,7 +27,7 @@ Function Find(HMODULE module, const char* name) {
 }  // namespace
 
 fs::path ModulePath() {
-    return ProgramPath().replace_filename("hubScanManager.dll");
+    return standin::ProgramPath().replace_filename("hubScanManager.dll");
 }
 
 void ScanRecord::OnObjectDone(bool scanned) {
@@ -79,23 +65,6 @@ void ScanRecord::Clear() {
     m_scanned = 0;
     m_detections.clear();
     m_failures.clear();
-}
-
-Siblings::Siblings(const standin::Rules& rules, const fs::path& quarantineFolder)
-    : m_engine(rules), m_actions(ActionCode::LogOnly, quarantineFolder, m_engine.Infected(), m_record) {
-    m_organizer.Register(ID_INTERFACE_KORA_ENGINE, m_engine);
-    m_organizer.Register(ID_INTERFACE_ACTION_MANAGER, m_actions);
-    m_organizer.Register(ID_INTERFACE_ENUM, m_enumerator);
-    m_organizer.Register(ID_INTERFACE_REPORT, m_reports);
-    m_organizer.Register(ID_INTERFACE_CONFIG_MANAGER, m_config);
-    m_organizer.Register(ID_INTERFACE_LFA, m_rawFileAccess);
-    m_organizer.Register(ID_INTERFACE_KIT_SYSINFO, m_systemInformation);
-    m_organizer.Register(ID_INTERFACE_KRB_ENGINE, m_restoreEngine);
-    m_organizer.Register(ID_INTERFACE_COMMAND_REGISTRY, m_commands);
-    m_organizer.Register(ID_INTERFACE_EVENT_PROCESSOR, m_events);
-    m_organizer.Register(ID_INTERFACE_TASK_MANAGER, m_tasks);
-    m_organizer.Register(ID_INTERFACE_MANUAL_SCAN_FLOW, m_manualFlow);
-    m_organizer.Register(ID_INTERFACE_REALTIME_FLOW, m_realtimeFlow);
 }
 
 Exports::Exports(HMODULE module)

@@ -6,26 +6,13 @@
 
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/WString.h"
 #include "platform/abi/module/PluginModule.h"
-#include "standin/siblings/ConfigService.h"
 #include "standin/siblings/InterfaceOrganizer.h"
-#include "standin/siblings/RawFileAccess.h"
 #include "standin/siblings/ScanListener.h"
-#include "standin/siblings/action/ActionManager.h"
-#include "standin/siblings/engine/KoraEngine.h"
-#include "standin/siblings/enumeration/Enumerator.h"
-#include "standin/siblings/flows/ManualScanFlow.h"
-#include "standin/siblings/flows/RealtimeFlow.h"
-#include "standin/siblings/services/CommandRegistry.h"
-#include "standin/siblings/services/EventProcessor.h"
-#include "standin/siblings/services/ReportSink.h"
-#include "standin/siblings/services/SystemInformation.h"
-#include "standin/siblings/services/TaskManager.h"
 
 namespace oxel::test {
 
@@ -59,45 +46,6 @@ private:
     int m_scanned = 0;
     std::vector<Finding> m_detections;
     std::vector<std::string> m_failures;
-};
-
-/// The platform around the module, as the host sets it up with its default options: rules that know the marker, and
-/// only reports.
-class Siblings {
-public:
-    /// The rules are compiled once by the caller, so that many platforms can be made quickly.
-    Siblings(const standin::Rules& rules, const std::filesystem::path& quarantineFolder);
-    ~Siblings() { m_tasks.Stop(); }  // before the module goes, as the host does
-    Siblings(const Siblings&) = delete;
-    Siblings& operator=(const Siblings&) = delete;
-
-    standin::InterfaceOrganizer& Organizer() { return m_organizer; }
-    standin::ManualScanFlow& Manual() { return m_manualFlow; }
-    ScanRecord& Record() { return m_record; }
-
-private:
-    /// Restores nothing, as the host's: the module takes its asynchronous road only where a restore engine is.
-    struct IdleRestoreEngine final : standin::Sibling {
-        Status CallFunc(CommandId /*command*/, void* /*in*/, void* /*out*/) override {
-            return OXEL_ERR_UNSUPPORTED_COMMAND;
-        }
-    };
-
-    ScanRecord m_record;
-    standin::InterfaceOrganizer m_organizer;
-    standin::KoraEngine m_engine;
-    standin::ActionManager m_actions;
-    standin::Enumerator m_enumerator{m_record};
-    standin::ReportSink m_reports{m_record};
-    standin::ConfigService m_config;
-    standin::RawFileAccess m_rawFileAccess;
-    standin::SystemInformation m_systemInformation;
-    IdleRestoreEngine m_restoreEngine;
-    standin::CommandRegistry m_commands{m_organizer};
-    standin::EventProcessor m_events{m_organizer};
-    standin::TaskManager m_tasks{m_organizer};
-    standin::ManualScanFlow m_manualFlow{m_organizer};
-    standin::RealtimeFlow m_realtimeFlow{m_organizer};
 };
 
 /// The DLL's ten exports, found by their undecorated names.

@@ -8,6 +8,7 @@
 
 #include "LoadedModule.h"
 #include "ProcessUse.h"
+#include "standin/host/Siblings.h"
 
 namespace oxel {
 
@@ -51,8 +52,9 @@ protected:
     /// Calls the ten exports as the host does, among siblings of their own, with one scan of the folder between
     /// start and stop.
     void RunSession(HMODULE module) {
-        Siblings siblings(m_rules, m_quarantine.Path());
-        CallInTheHostsOrder(module, siblings);
+        ScanRecord record;
+        standin::Siblings siblings(m_rules, ActionCode::LogOnly, m_quarantine.Path(), record);
+        CallInTheHostsOrder(module, siblings, record);
         EXPECT_EQ(siblings.Organizer().OutstandingHandles(), 0);
     }
 
@@ -60,7 +62,7 @@ protected:
     ProcessUse m_whileRunning;
 
 private:
-    void CallInTheHostsOrder(HMODULE module, Siblings& siblings) {
+    void CallInTheHostsOrder(HMODULE module, standin::Siblings& siblings, const ScanRecord& record) {
         const Exports exports(module);
         ModuleVersion version{.buildHigh = 1};
         exports.getModuleVersion(&version);
@@ -81,10 +83,10 @@ private:
         const WString folder = m_folder.Path().native();
         ScanData item = standin::ManualScanFlow::FileItem(folder.c_str());
         EXPECT_EQ(siblings.Manual().Scan(item), OXEL_SUCCESS);
-        EXPECT_THAT(siblings.Record().Detections(),
+        EXPECT_THAT(record.Detections(),
                     ElementsAre(IsFinding(TEXT("\\\\?\\") + m_marked.native(), TEXT("Oxel_Test_Marker"))));
-        EXPECT_EQ(siblings.Record().Scanned(), 2);
-        EXPECT_THAT(siblings.Record().Failures(), IsEmpty());
+        EXPECT_EQ(record.Scanned(), 2);
+        EXPECT_THAT(record.Failures(), IsEmpty());
 
         EXPECT_EQ(exports.onNotify(Notification::Stop, nullptr, &data), Status{0x60FF0013});  // as on Linux
         EXPECT_EQ(exports.preUninitialize(), OXEL_SUCCESS);
