@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 Target ResolveTarget(const std::string& given) {
     Target target{.given = given};
     std::error_code error;
-    target.path = fs::canonical(portable::PathOfOperand(given), error);
+    target.path = portable::CanonicalPath(portable::PathOfOperand(given), error);
     if (!error) {
         error = portable::CheckReadable(target.path);
     }

@@ -27,6 +27,10 @@ std::filesystem::path PathOfOperand(std::string_view given);
 /// character, so that no name escapes.
 WString ToWindowsName(std::string_view hostName);
 
+/// The absolute path of an existing file or folder, as std::filesystem::canonical gives it; on Windows also of a path
+/// that keeps its long-path prefix, which std::filesystem of this compiler cannot resolve.
+std::filesystem::path CanonicalPath(const std::filesystem::path& path, std::error_code& error);
+
 /// Empty when this process may read the file, or list the folder; otherwise why not.
 std::error_code CheckReadable(const std::filesystem::path& path);
 

@@ -16,6 +16,10 @@ std::optional<oxel::WString> oxel::portable::ToWindowsPath(const std::filesystem
     return standin::ToWindowsPath(hostPath);
 }
 
+std::filesystem::path oxel::portable::CanonicalPath(const std::filesystem::path& path, std::error_code& error) {
+    return std::filesystem::canonical(path, error);
+}
+
 std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path) {
     return access(path.c_str(), R_OK) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
 }

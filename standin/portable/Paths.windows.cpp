@@ -38,6 +38,26 @@ std::optional<oxel::WString> oxel::portable::ToWindowsPath(const std::filesystem
     return IsWholePath(hostPath.native()) ? std::optional<WString>(hostPath.native()) : std::nullopt;
 }
 
+// PathOfOperand leaves the prefix only on a path too long to open without it, and std::filesystem of this compiler
+// resolves no such path. On Windows it resolves no link either: it makes a path absolute and normal, and checks that it
+// exists. A prefixed path is absolute and normal already, so it is taken as it is once it is known to exist, with the
+// error told in the words std::filesystem has for it.
+std::filesystem::path oxel::portable::CanonicalPath(const std::filesystem::path& path, std::error_code& error) {
+    if (!path.native().starts_with(L"\\\\?\\")) {
+        return std::filesystem::canonical(path, error);
+    }
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const auto failure = static_cast<int>(GetLastError());
+        const std::error_condition generic = std::system_category().default_error_condition(failure);
+        error = generic.category() == std::generic_category()
+                    ? std::error_code(generic.value(), std::generic_category())
+                    : std::error_code(failure, std::system_category());
+        return {};
+    }
+    error.clear();
+    return path;
+}
+
 // Opening for what a scan does is the only sure test: the rights may come from a group, or be taken by a deny entry.
 std::error_code oxel::portable::CheckReadable(const std::filesystem::path& path) {
     const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
