@@ -1,3 +1,7 @@
+#include <windows.h>
+
+#include <wincrypt.h>
+
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
@@ -52,17 +56,29 @@ TEST_F(Hash, BuiltInCodeAgreesWithTheCryptoApiAcrossBlockBoundaries) {
 }
 
 TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const std::size_t handles = OpenHandleCount();
-    for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
-        const ScopedFault fault(call, NTE_FAIL);
+    const auto expectBuiltInSha1 = [&] {
         HashContext context;
-        EXPECT_EQ(fault.Hits(), 1U);
         EXPECT_EQ(OpenHandleCount(), handles);
         EXPECT_TRUE(context.Update("abc", 3));
         std::string hex;
         DigestToHex(context.Final().value().data(), hex);
         EXPECT_EQ(hex, SHA1_OF_ABC);
+    };
+    if (!HasStandin()) {
+        // Windows finds its providers in the registry: without them it gives no context at all.
+        RegKey microsoft;
+        ASSERT_EQ(microsoft.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft"), KEY_ALL_ACCESS), 0);
+        ASSERT_EQ(microsoft.DeleteKeyRecursive(TEXT("Cryptography")), 0);
+        HCRYPTPROV provider = 0;
+        ASSERT_FALSE(CryptAcquireContextW(&provider, nullptr, MS_DEF_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+        expectBuiltInSha1();
+    }
+    OXEL_NEEDS_STANDIN("an injected fault");
+    for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
+        const ScopedFault fault(call, NTE_FAIL);
+        expectBuiltInSha1();
+        EXPECT_EQ(fault.Hits(), 1U);
     }
 }
 
