@@ -31,8 +31,9 @@ TEST_F(RealProcesses, OnlyAProcessWithAPermitCanBeEnded) {
 }
 
 TEST_F(RealProcesses, SystemInformationListsThemAndNamesTheirImages) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
-    standin::MapDrive(TEXT('Z'), "/");
+    if (HasStandin()) {
+        standin::MapDrive(TEXT('Z'), "/");  // The echoing program lies outside the stand-in's drive C.
+    }
     const ChildProcess first;
     const ChildProcess second;
     standin::SystemInformation sysInfo;
@@ -49,7 +50,12 @@ TEST_F(RealProcesses, SystemInformationListsThemAndNamesTheirImages) {
     SiProcessRequest request{.processId = first.Id()};
     SiImagePathReply reply{path, MAX_PATH, &details};
     ASSERT_EQ(sysInfo.CallFunc(CMD_SI_QUERY_PROCESS_IMAGE_PATH, &request, &reply), OXEL_SUCCESS);
-    EXPECT_EQ(standin::ToHostPath(path), std::filesystem::canonical("/bin/cat"));
+    if (HasStandin()) {
+        EXPECT_EQ(standin::ToHostPath(path), std::filesystem::canonical("/bin/cat"));
+    } else {
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path), ChildProcess::EchoCommand().front()))
+            << std::filesystem::path(path);
+    }
     EXPECT_EQ(details.parentProcessId, GetCurrentProcessId());
     reply.capacity = 4;
     EXPECT_EQ(sysInfo.CallFunc(CMD_SI_QUERY_PROCESS_IMAGE_PATH, &request, &reply), OXEL_SI_TOO_SMALL_BUFFER);
