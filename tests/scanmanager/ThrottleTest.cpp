@@ -1,9 +1,12 @@
+#include <chrono>
 #include <future>
 #include <optional>
+#include <tuple>
 
 #include "scanmanager/scan/ScanControl.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "scanmanager/throttle/CSmartSleepHelper.h"
+#include "scanmanager/throttle/CpuUsageMeter.h"
 #include "scanmanager/throttle/ScanPriority.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/CpuLoad.h"
@@ -33,6 +36,27 @@ TEST(CpuUsageMeter, MeasuresEachIntervalAndCountsIdleTimeAsPartOfTheSystemTime) 
     EXPECT_FALSE(meter.Sample(later));
 
     EXPECT_EQ(meter.Sample({.system = 3000, .idle = 1600, .process = 900}).value().Others(), 1);
+}
+
+/// The machine's own times, on every system: idle time is within the kernel time, and this process's time is busy time
+/// of the machine.
+TEST(CpuUsageMeter, FindsThisProcessBusyOnTheMachine) {
+    constexpr uint64_t BUSY = 3'000'000;  // 0.3 s, in units of 100 ns: far more than the systems' ticks
+    const CpuTimes before = ReadCpuTimes().value();
+    EXPECT_GE(before.system, before.idle);
+    EXPECT_LE(before.process, before.system);
+
+    const auto giveUp = std::chrono::steady_clock::now() + 20s;
+    CpuTimes after = before;
+    while (after.process - before.process < BUSY && std::chrono::steady_clock::now() < giveUp) {
+        after = ReadCpuTimes().value();
+    }
+    ASSERT_GE(after.process - before.process, BUSY);
+    EXPECT_GE((after.system - after.idle) - (before.system - before.idle), after.process - before.process);
+
+    CpuUsageMeter meter;
+    std::ignore = meter.Sample(before);
+    EXPECT_GT(meter.Sample(after).value().own, 0);
 }
 
 /// The clock stands still, so a pause lasts until the test ends it, and a call that returns did not pause.
