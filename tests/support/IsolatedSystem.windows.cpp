@@ -74,9 +74,26 @@ struct IsolatedSystem::State {
 IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(std::make_unique<State>()) {
     State& state = *m_state;
     state.name = portable::ToUtf16(std::to_string(GetCurrentProcessId()) + '-' + folder.filename().string());
-    Check(RegCreateKeyExW(HKEY_CURRENT_USER, TESTS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &state.tests, nullptr),
-          "RegCreateKeyExW");
-    RegDeleteTreeW(state.tests, state.name.c_str());
+    // A key left by an earlier run under the same name goes first. Another test that ends takes the parent away
+    // while it is empty, which fails a key made below it with ERROR_KEY_DELETED: the parent is then made again. Once
+    // the test's own key is in it, the parent stays.
+    LSTATUS made = ERROR_KEY_DELETED;
+    for (int attempt = 0; attempt < 10 && made == ERROR_KEY_DELETED; ++attempt) {
+        if (state.tests != nullptr) {
+            RegCloseKey(state.tests);
+            state.tests = nullptr;
+        }
+        Check(RegCreateKeyExW(HKEY_CURRENT_USER, TESTS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &state.tests,
+                              nullptr),
+              "RegCreateKeyExW");
+        RegDeleteTreeW(state.tests, state.name.c_str());
+        HKEY own = nullptr;
+        made = RegCreateKeyExW(state.tests, state.name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &own, nullptr);
+        if (made == ERROR_SUCCESS) {
+            RegCloseKey(own);
+        }
+    }
+    Check(made, "RegCreateKeyExW");
     for (State::Override& override : state.overrides) {
         const WString path = state.name + TEXT('\\') + override.name;
         HKEY key = nullptr;
