@@ -1,4 +1,5 @@
 // A manual scan whose files are scanned by a pool of workers.
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -7,6 +8,7 @@
 #include "standin/windows/Faults.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/volume/DriveInfo.h"
 
 namespace oxel::test {
@@ -195,16 +197,25 @@ TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFiles
 }
 
 TEST_F(MultithreadScanTest, FileThatAnotherHoldsIsDeferredByItsPath) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, true);
     AddFiles(2);
     auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133, [](const TaskRecord& task) {
         return WString(task.message.WStringOrEmpty(0x20BBE));
     });
     StartModule();
-    // Held without sharing, by a holder whose lock the lock-breaking open cannot break either.
-    const standin::ScopedFault held("CreateFileW", ERROR_SHARING_VIOLATION, {.subject = TEXT("data\\1")});
-    const standin::ScopedFault unbroken("OpenDespiteSharing", ERROR_SHARING_VIOLATION, {.subject = TEXT("data\\1")});
+    // Held without sharing, by a holder whose lock the lock-breaking open cannot break either. On Windows the
+    // lock-breaking open has no driver behind it, and a real holder refuses it as it refuses the ordinary one.
+    std::optional<standin::ScopedFault> held;
+    std::optional<standin::ScopedFault> unbroken;
+    ScopedHandle holder;
+    if (HasStandin()) {
+        held.emplace("CreateFileW", ERROR_SHARING_VIOLATION, standin::FaultFilter{.subject = TEXT("data\\1")});
+        unbroken.emplace("OpenDespiteSharing", ERROR_SHARING_VIOLATION,
+                         standin::FaultFilter{.subject = TEXT("data\\1")});
+    } else {
+        holder = ScopedHandle(CreateFileW(FileNumber(1).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+    }
 
     std::ignore = ScanFolder();
 
