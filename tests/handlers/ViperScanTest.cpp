@@ -4,7 +4,6 @@
 #include "scanmanager/ScanManager.h"
 #include "support/PathListMessage.h"
 #include "support/handlers/CensusFixture.h"
-#include "utility/kitCommon/PathVariables.h"
 
 namespace oxel::test {
 namespace {
@@ -121,12 +120,7 @@ TEST_F(ViperScan, ExcludedAndKnownFilesGetNoCensusAndOnlyTheKnownOnesCount) {
 }
 
 TEST_F(ViperScan, FeedbackNamesTheSignerAndTheInstalledPattern) {
-    WString installed;
-    if (!GetFullEnvVarString(TEXT("%oxel_install_path%"), installed, true)) {
-        GTEST_SKIP() << "Needs the install folder, which a program not named hubServiceShell.exe has only from the "
-                        "registry as it was when the module was loaded";
-    }
-    const WString engineFolder = installed + TEXT("module\\10000\\");
+    const WString engineFolder = InstalledFolder() + TEXT("module\\10000\\");
     for (const WCHAR* file :
          {TEXT(".old\\a\\skyq$oth.1"), TEXT("0.txt"), TEXT("1.2\\3\\A"), TEXT("1.2\\3\\SKYQ$OTH.123")}) {
         MakeFile(engineFolder + file);

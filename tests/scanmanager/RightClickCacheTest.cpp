@@ -3,7 +3,6 @@
 
 #include "platform/abi/services/TaskManager.h"
 #include "scanmanager/rightclick/RClkScanCacheImp.h"
-#include "standin/kit/Installation.h"
 #include "standin/portable/Text.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
@@ -22,12 +21,7 @@ using testing::IsEmpty;
 
 class RightClickCacheTest : public ScanFixture {
 protected:
-    RightClickCacheTest() {
-        Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U);
-        // The module keeps its database below the installation's backup folder, which the installer makes.
-        standin::SetInstallation({.folder = m_installed});
-        std::filesystem::create_directories(HostPathOf(m_installed + TEXT("\\backup")));
-    }
+    RightClickCacheTest() { Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U); }
 
     /// The files that a right-click scan gives to the engine.
     std::vector<WString> RightClick(WStringView folder) {
@@ -73,8 +67,8 @@ protected:
         });
     }
 
-    const WString m_installed = Root() + TEXT("Program Files\\Quorvane\\OXEL");
-    const WString m_database = m_installed + TEXT("\\backup\\11\\RClkScan.db");
+    /// Below the installation's backup folder, which the installer makes.
+    const WString m_database = InstalledFolder() + TEXT("backup\\11\\RClkScan.db");
     const WString m_data = Root() + TEXT("data");
     const WString m_fileA = m_data + TEXT("\\a.exe");
     const WString m_fileB = m_data + TEXT("\\b.exe");

@@ -24,6 +24,11 @@ public:
     /// C.
     [[nodiscard]] const WString& Root() const noexcept { return m_root; }
 
+    /// The folder that the module took for its installation when it was loaded, ending with a backslash, with the
+    /// folders that an installer makes in it: on Linux the stand-in's, in the test's drive C; on Windows one of the
+    /// process's own, made afresh for each test and taken away after it.
+    [[nodiscard]] static const WString& InstalledFolder();
+
     /// The handles opened since this was made and still open; negative when more were closed.
     [[nodiscard]] std::ptrdiff_t HandlesLeftOpen() const;
 

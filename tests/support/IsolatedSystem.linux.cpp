@@ -19,6 +19,11 @@ std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
     return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
 }
 
+const WString& IsolatedSystem::InstalledFolder() {
+    static const WString folder = TEXT("C:\\Program Files\\Quorvane\\OXEL\\");  // Where the stand-in runs the host.
+    return folder;
+}
+
 std::size_t OpenHandleCount() {
     return standin::OpenHandleCount();
 }

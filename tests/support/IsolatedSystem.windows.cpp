@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -41,6 +42,70 @@ void CopySystemKeys(HKEY machine) {
     }
 }
 
+/// The installation that the module finds when it is loaded. The module reads its folder from HKEY_LOCAL_MACHINE then,
+/// which in a test program is before main, and before any test has a registry of its own; and it takes no other
+/// folder in a program not named as the host service. So from the first of the program's load-time objects until the
+/// first test puts its own registry in place, HKEY_LOCAL_MACHINE is a key of the loading's own, which holds only the
+/// folder, below the temporary folder and named by the process id. Only Windows calls are used here: the runtime's
+/// own load-time objects may not be made yet.
+class LoadTimeInstallation {
+public:
+    LoadTimeInstallation() {
+        WCHAR temporary[MAX_PATH]{};
+        WCHAR longForm[MAX_PATH]{};
+        const DWORD length =
+            GetTempPathW(MAX_PATH, temporary) < MAX_PATH ? GetLongPathNameW(temporary, longForm, MAX_PATH) : 0;
+        m_folder.assign(longForm, length < MAX_PATH ? length : 0);
+        m_folder += TEXT("oxel-installed-") + std::to_wstring(GetCurrentProcessId()) + TEXT('\\');
+        m_name = TEXT("load-") + std::to_wstring(GetCurrentProcessId());
+
+        HKEY machine = nullptr;
+        const WString path = m_name + TEXT("\\HKLM");
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, TESTS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_tests, nullptr) !=
+                ERROR_SUCCESS ||
+            RegCreateKeyExW(m_tests, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine, nullptr) !=
+                ERROR_SUCCESS) {
+            return;  // The module then finds no installation, and the tests that need one fail.
+        }
+        const auto bytes = static_cast<DWORD>((m_folder.size() + 1) * sizeof(WCHAR));
+        if (RegSetKeyValueW(machine, TEXT("SOFTWARE\\Quorvane\\OXEL"), TEXT("InstallDir"), REG_SZ, m_folder.c_str(),
+                            bytes) == ERROR_SUCCESS &&
+            RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) == ERROR_SUCCESS) {
+            m_overriding = true;
+        }
+        RegCloseKey(machine);
+    }
+
+    LoadTimeInstallation(const LoadTimeInstallation&) = delete;
+    LoadTimeInstallation& operator=(const LoadTimeInstallation&) = delete;
+    ~LoadTimeInstallation() { Forget(); }
+
+    [[nodiscard]] const WString& Folder() const noexcept { return m_folder; }
+
+    /// Takes the loading's registry away, once the module has been loaded. HKEY_LOCAL_MACHINE is the system's again.
+    void Forget() {
+        if (m_overriding) {
+            RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+            m_overriding = false;
+        }
+        if (m_tests != nullptr) {
+            RegDeleteTreeW(m_tests, m_name.c_str());
+            RegCloseKey(m_tests);
+            m_tests = nullptr;
+            RegDeleteKeyW(HKEY_CURRENT_USER, TESTS_KEY);
+        }
+    }
+
+private:
+    WString m_folder;
+    WString m_name;  ///< The loading's key below TESTS_KEY.
+    HKEY m_tests = nullptr;
+    bool m_overriding = false;
+};
+
+// Before every load-time object of default priority, the module's among them.
+LoadTimeInstallation g_installation __attribute__((init_priority(101)));
+
 }  // namespace
 
 struct IsolatedSystem::State {
@@ -72,6 +137,7 @@ struct IsolatedSystem::State {
 
 // Process ids are unique among running processes; the folder's name is unique among those left by earlier runs.
 IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(std::make_unique<State>()) {
+    g_installation.Forget();
     State& state = *m_state;
     state.name = portable::ToUtf16(std::to_string(GetCurrentProcessId()) + '-' + folder.filename().string());
     // A key left by an earlier run under the same name goes first. Another test that ends takes the parent away
@@ -106,10 +172,21 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
         Check(RegOverridePredefKey(override.predefined, key), "RegOverridePredefKey");
     }
     m_root = folder.wstring() + TEXT('\\');
+    // Fresh for each test, with the folder that the installer makes for the module's backups and cache.
+    const std::filesystem::path installed(InstalledFolder());
+    std::filesystem::remove_all(installed);
+    std::filesystem::create_directories(installed / "backup");
     m_handlesAtStart = OpenHandleCount();
 }
 
-IsolatedSystem::~IsolatedSystem() = default;
+IsolatedSystem::~IsolatedSystem() {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(InstalledFolder()), ignored);
+}
+
+const WString& IsolatedSystem::InstalledFolder() {
+    return g_installation.Folder();
+}
 
 std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
     return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
