@@ -1,4 +1,6 @@
 // A suspicious object, from the engine's trigger in a real scan to each of its receivers.
+#include <windows.h>
+
 #include <future>
 #include <string>
 #include <vector>
@@ -95,13 +97,7 @@ public:
         std::string context(in.context != nullptr ? in.context : "", in.contextLength);
         return SeenLog{std::make_shared<XdrWorkItem>(std::move(in)), std::move(context)};
     });
-    const bool m_ownZone;
-
-    void SetUp() override {
-        if (!m_ownZone) {
-            GTEST_SKIP() << "Needs a time zone of the test's own, and Windows has one only for the whole machine.";
-        }
-    }
+    const bool m_ownZone;  ///< Only the local time that the module hands on needs it.
 };
 
 TEST_F(SuspiciousObjectTest, TravelsFromItsTriggerThroughTheQueueToTheActionManager) {
@@ -289,6 +285,9 @@ TEST_F(SuspiciousObjectTest, FollowUpRunsOnlyWhenAskedForAndAllowed) {
 }
 
 TEST_F(SuspiciousObjectTest, MemoryScanAndCleanupAreToldTheLocalTime) {
+    if (!m_ownZone) {
+        GTEST_SKIP() << "Needs a time zone of the test's own, and Windows has one only for the whole machine.";
+    }
     auto& memoryScans = Script(ID_INTERFACE_REALTIME_FLOW).Record<AsyncPmsRequest>(0x22A00101, [](auto& in) {
         EXPECT_EQ(ViewOrEmpty(in.scanLabel), TEXT("caf\u00E9"));
         EXPECT_EQ(ViewOrEmpty(in.correlationId).size(), 36u);
@@ -341,7 +340,10 @@ TEST_F(SuspiciousObjectTest, DeepScanItemOwnsAllThatItNeeds) {
     EXPECT_EQ(data.threadId, 8765u);
     EXPECT_EQ(data.wstrSubjectImagePath, TEXT("C:\\p.exe"));
     EXPECT_EQ(data.feedbackCallback, &EngineFeedbackCallBack);
-    EXPECT_EQ(deepScans.At(1).data->wstrSubjectImagePath, TEXT("C:\\Windows\\System32\\ntoskrnl.exe"));
+    // The system folder as the system spells it: Wine writes it in lower case.
+    WCHAR system[MAX_PATH]{};
+    ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    EXPECT_EQ(deepScans.At(1).data->wstrSubjectImagePath, WString(system) + TEXT("\\ntoskrnl.exe"));
 }
 
 TEST_F(SuspiciousObjectTest, DeepScanNamesTheParentProcessThatTheWhiteParentCheckLookedUp) {
