@@ -31,8 +31,6 @@ protected:
         Script(ID_INTERFACE_KRB_ENGINE);
     }
 
-    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
-
     void LetClockRun() { m_stillClock.reset(); }
 
     void TearDown() override {
@@ -40,7 +38,8 @@ protected:
         ScanFixture::TearDown();
     }
 
-    /// Returns when the job has taken its path off the deny list, which it does last.
+    /// Returns when the job has taken its path off the deny list, which it does last. A test that calls this skips
+    /// first where the clock cannot be held.
     void RunWaitingJob() {
         ASSERT_TRUE(standin::AwaitTimedWait(DELAY));
         standin::AdvanceClock(DELAY);
@@ -55,6 +54,7 @@ private:
 };
 
 TEST_F(AsyncRealtime, AccessIsBlockedAtOnceAndDeniedUntilTheOneActionIsTaken) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_SCMGR_RT_ENABLE_ASYNC_SCAN_DENY, true);
     DenyListLog denied(Script(ID_INTERFACE_LFA));
     StartModule();
@@ -79,6 +79,7 @@ TEST_F(AsyncRealtime, AccessIsBlockedAtOnceAndDeniedUntilTheOneActionIsTaken) {
 }
 
 TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_RAMPART_REG_AM_DETECTION_ENABLE, std::uint64_t{1});
     Config().Set(OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE, true);
     Config().Set(OXEL_CFG_KORAX_SCAN_BIT_MASK, 1);
@@ -137,6 +138,7 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
 }
 
 TEST_F(AsyncRealtime, ShutDownLetsQueuedJobsFinish) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_DELAY_IN_MS, 20u);
     Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_THREAD_NUMBER, 1u);
     StartModule();
@@ -204,6 +206,7 @@ TEST_F(AsyncRealtime, ActionIsTakenAtOnceWhenNoJobCanBeMade) {
 }
 
 TEST_F(AsyncRealtime, FileThatWasNotScannedIsNoSuccess) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Engine().Mark("no answer", {.callFailure = Status{0xE0FF0001}});
     Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
     StartModule();
@@ -215,6 +218,7 @@ TEST_F(AsyncRealtime, FileThatWasNotScannedIsNoSuccess) {
 }
 
 TEST_F(AsyncRealtime, AJobWhoseScanFailsIsLoggedUnlessTheScanEndedQuietly) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_SCMGR_RT_ASYNC_SCAN_ACTION_THREAD_NUMBER, 1u);
     ActionManager().Decide(ActionCode::Clean);
     StartModule();
