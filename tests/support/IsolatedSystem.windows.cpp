@@ -1,9 +1,11 @@
 #include "support/IsolatedSystem.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -45,9 +47,9 @@ void CopySystemKeys(HKEY machine) {
 /// The installation that the module finds when it is loaded. The module reads its folder from HKEY_LOCAL_MACHINE then,
 /// which in a test program is before main, and before any test has a registry of its own; and it takes no other
 /// folder in a program not named as the host service. So from the first of the program's load-time objects until the
-/// first test puts its own registry in place, HKEY_LOCAL_MACHINE is a key of the loading's own, which holds only the
-/// folder, below the temporary folder and named by the process id. Only Windows calls are used here: the runtime's
-/// own load-time objects may not be made yet.
+/// tests begin, HKEY_LOCAL_MACHINE is a key of the loading's own, which holds only the folder, below the temporary
+/// folder and named by the process id. Only Windows calls are used here: the runtime's own load-time objects may not be
+/// made yet.
 class LoadTimeInstallation {
 public:
     LoadTimeInstallation() {
@@ -106,6 +108,16 @@ private:
 // Before every load-time object of default priority, the module's among them.
 LoadTimeInstallation g_installation __attribute__((init_priority(101)));
 
+/// By the time the tests run, the module has been loaded: the system's own registry is back for every test, also for
+/// one without the shared fixture (the CryptoAPI, for one, fails without the system's keys).
+class LoadTimeRegistryEnd : public testing::Environment {
+public:
+    void SetUp() override { g_installation.Forget(); }
+};
+
+[[maybe_unused]] testing::Environment* const g_loadTimeRegistryEnd =
+    testing::AddGlobalTestEnvironment(std::make_unique<LoadTimeRegistryEnd>().release());
+
 }  // namespace
 
 struct IsolatedSystem::State {
@@ -137,7 +149,6 @@ struct IsolatedSystem::State {
 
 // Process ids are unique among running processes; the folder's name is unique among those left by earlier runs.
 IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(std::make_unique<State>()) {
-    g_installation.Forget();
     State& state = *m_state;
     state.name = portable::ToUtf16(std::to_string(GetCurrentProcessId()) + '-' + folder.filename().string());
     // A key left by an earlier run under the same name goes first. Another test that ends takes the parent away
