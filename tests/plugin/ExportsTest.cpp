@@ -203,8 +203,7 @@ TEST_F(Exports, InstallTimeIsTheRegistrysOrElseTheFolders) {
     EXPECT_EQ(g_ullInstallTime, 1234567u);
     UnloadModule();
 
-    // The install folder is the host's, which the module finds by the name of the program that loaded it.
-    OXEL_NEEDS_STANDIN("the host's program name for the test's own");
+    // Without the value, the installation's folder: the test's own, made when the test began.
     ASSERT_EQ(WriteRegQWORD(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), 0, TEXT("InstallTime")), 0);
     const auto before = static_cast<std::uint64_t>(_time64(nullptr));
     StartModule();

@@ -6,7 +6,6 @@
 
 #include "RestoreFixture.h"
 #include "platform/abi/engines/PeDif.h"
-#include "standin/kit/Installation.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/StandinOnly.h"
@@ -261,10 +260,6 @@ TEST_F(PeDif, FindingPassesWhenItIsListedOrAnythingFails) {
 }
 
 TEST_F(PeDif, FindingIsNotCachedAsClean) {
-    // The cache keeps its database below the installation's backup folder, which the installer makes.
-    const WString installed = Root() + TEXT("Program Files\\Quorvane\\OXEL");
-    standin::SetInstallation({.folder = installed});
-    std::filesystem::create_directories(HostPathOf(installed + TEXT("\\backup")));
     Config().Set(OXEL_CFG_REALTIME_FEATURE_ENABLE, 1U);
     ActionManager().Decide(ActionCode::LogOnly);
     StartModule();
