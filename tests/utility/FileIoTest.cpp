@@ -201,7 +201,6 @@ TEST_F(FileIo, HugeSizesHaveTheTopBitSet) {
 }
 
 TEST_F(FileIo, WritableBackEndsWriteAndTruncate) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const LfaFunctionTable table = RawFileAccess::Table();
     OxelIo windows(m_path);
     LfaIo lfa(table, m_path, LfaMode::Read);
@@ -209,7 +208,7 @@ TEST_F(FileIo, WritableBackEndsWriteAndTruncate) {
         MakeFile(m_path, "0123456789");
         io->open(GENERIC_WRITE);
         EXPECT_EQ(io->write(2, "ab"), 2U);
-        {
+        if (HasStandin()) {  // A seek that fails needs an injected fault.
             const ScopedFault fault("SetFilePointerEx", ERROR_SEEK);
             EXPECT_EQ(io->truncate(5), 0xFFFFFFFF);
         }

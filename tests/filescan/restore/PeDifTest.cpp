@@ -164,7 +164,6 @@ TEST_F(PeDif, FindingIsRestoredAndSendsItsFeedback) {
 }
 
 TEST_F(PeDif, FeedbackHasTheLastVersionAndAFailedActionAndLeavesNoTemporaryFile) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     KeepVersions({"newer", "older"});
     m_results = {Finding(0x18, "x")};
     ActionManager().Decide(ActionCode::Quarantine);
@@ -181,6 +180,7 @@ TEST_F(PeDif, FeedbackHasTheLastVersionAndAFailedActionAndLeavesNoTemporaryFile)
                 testing::EndsWith("\x58\x0C\x60\x98\x80\xE0\x80\xFE\xFF\xFF\xFF\xFF\x01\x12\x01x"));
     EXPECT_FALSE(HasTemporaryFile());
 
+    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fullDisk("CopyFileW", ERROR_WRITE_FAULT);
     std::ignore = Close();
 
