@@ -221,7 +221,6 @@ TEST_F(FileIo, WritableBackEndsWriteAndTruncate) {
 }
 
 TEST_F(FileIo, FailedBackupDataGivesWayToTheFileOnce) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const BackupReadContext backup = m_sibling.OfferBackup("backup data");
     CLFAIoObject file = Open(1, &backup);
     CLFAIoObject unlucky = Open(1, &backup);
@@ -233,7 +232,10 @@ TEST_F(FileIo, FailedBackupDataGivesWayToTheFileOnce) {
     EXPECT_EQ(file.GetStatus(), SUCCESS);
     EXPECT_EQ(file.size(), 2000U);
 
-    const ScopedFault fault("CreateFileW", ERROR_ACCESS_DENIED, {.times = 1});
+    // Another that shares nothing holds the file now, so that it cannot be opened in the backup data's place.
+    file.close();
+    const ScopedHandle held = OpenExclusively();
+    ASSERT_TRUE(held);
     EXPECT_EQ(Read(unlucky, 4), "failed");
     EXPECT_EQ(Read(unlucky, 4), "failed");
     EXPECT_EQ(unlucky.size(), 11U);
