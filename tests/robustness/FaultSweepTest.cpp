@@ -5,6 +5,7 @@
 #include "Scenario.h"
 #include "platform/abi/services/ReportSink.h"
 #include "support/IsolatedSystem.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -131,6 +132,9 @@ std::vector<InterfaceId> SiblingsOf(const Outcome& outcome) {
 }
 
 TEST_P(FaultSweep, NoFaultOfASiblingLeaksOrLetsTheThreatPassAsClean) {
+    if (GetParam().needsStandin != nullptr) {
+        OXEL_NEEDS_STANDIN(GetParam().needsStandin);
+    }
     Try({});  // Some settings are asked for only once in a process.
     const Outcome faultless = Try({});
     ASSERT_EQ(faultless.status, OXEL_SUCCESS);

@@ -1,7 +1,5 @@
 // Real-time requests, manual scans that are paused, resumed and stopped, changes of settings and shut-downs, all at
 // once. OXEL_LOAD_SECONDS sets the length of a run and OXEL_LOAD_SEED its choices; the threads' order is the machine's.
-#include <malloc.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -12,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "LiveHeap.h"
 #include "platform/abi/module/RealtimeFilter.h"
 #include "platform/abi/services/ReportSink.h"
 #include "platform/abi/services/TaskManager.h"
@@ -20,9 +19,6 @@
 #include "support/IsolatedSystem.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
-
-// Null without a sanitizer. With one, its quarantine would hide any growth in the size of the process.
-extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace oxel::test {
 namespace {
@@ -33,7 +29,6 @@ using std::chrono::milliseconds;
 constexpr int REALTIME_THREADS = 8;
 constexpr int MANUAL_THREADS = 3;
 
-constexpr WStringView FOLDER = TEXT("C:\\data");
 constexpr unsigned FILE_COUNT = 24;
 constexpr unsigned THREAT_COUNT = 4;
 
@@ -44,17 +39,9 @@ Content ContentOfFile(unsigned number) {
     return number % 12 == 3 ? Content::Threat : number % 12 == 11 ? Content::ThreatInArchive : Content::Clean;
 }
 
-WString PathOfFile(unsigned number) {
-    return WString(FOLDER) + portable::ToUtf16('\\' + std::to_string(number) + ".exe");
-}
-
 unsigned FromEnvironment(const char* name, unsigned fallback) {
     const char* text = std::getenv(name);
     return text != nullptr ? static_cast<unsigned>(std::stoul(text)) : fallback;
-}
-
-std::size_t LiveHeapBytes() {
-    return __sanitizer_get_current_allocated_bytes ? __sanitizer_get_current_allocated_bytes() : mallinfo2().uordblks;
 }
 
 class Dice {
@@ -230,6 +217,13 @@ protected:
         EXPECT_EQ(Organizer()->OutstandingHandles(), 0);
     }
 
+    /// The test's own, as tests may run side by side.
+    [[nodiscard]] WString Folder() const { return Root() + TEXT("data"); }
+
+    [[nodiscard]] WString PathOfFile(unsigned number) const {
+        return Folder() + portable::ToUtf16('\\' + std::to_string(number) + ".exe");
+    }
+
     const unsigned m_seed = FromEnvironment("OXEL_LOAD_SEED", 1);
     Dice m_dice{m_seed};
     Tally m_realtimeRequests, m_completeScans, m_stoppedScans, m_rescans, m_settingChanges;
@@ -277,7 +271,7 @@ private:
 
     void ScanTheFolder(Dice& dice) {
         const std::string id = m_board.Open();
-        ScanTask task = ScanTask::ManualPath(FOLDER, id);
+        ScanTask task = ScanTask::ManualPath(Folder(), id);
         task.request.mode = ManualScanMode{dice.Below(4)};
         const Status status = Scan(task);
         const ScanBoard::Entry seen = m_board.Close(id);
@@ -332,7 +326,7 @@ private:
 
         const std::string_view context = dice.Flip() ? REALTIME_TRACKING_ID : MANUAL_CONTEXT_ID;
         Config().Set(context, OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST,
-                     PathListMessage(std::vector<WString>(dice.Below(4), TEXT("C:\\elsewhere"))));
+                     PathListMessage(std::vector<WString>(dice.Below(4), Root() + TEXT("elsewhere"))));
         Announce(EVENT_ID_SCAN_CONFIG_CHANGE, Config().ChangeMessage(context, {OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST}));
 
         // What the log lines read can be raced for too.

@@ -3,19 +3,13 @@
 #include "platform/abi/engines/Rampart.h"
 #include "support/ChildProcess.h"
 #include "support/handlers/BootFixture.h"
+#include "support/handlers/CensusFixture.h"
 #include "support/handlers/CleanupFixture.h"
-#include "support/handlers/CobraFixture.h"
 #include "support/handlers/ProcessFixture.h"
 #include "support/handlers/SpywareFixture.h"
 
 namespace oxel::test {
 namespace {
-
-template <typename Base>
-class StageOn : public Base, public Stage {
-    ScanFixture& World() override { return *this; }
-    void TestBody() override {}
-};
 
 template <typename Concrete>
 std::unique_ptr<Stage> Make() {
@@ -24,12 +18,13 @@ std::unique_ptr<Stage> Make() {
 
 /// A marked file and, after it, a clean one. The engine cleans, and every optional sibling is there to be asked.
 struct Files : StageOn<CensusFixture> {
-    static constexpr WStringView FOLDER = TEXT("C:\\data");
-    static constexpr WStringView THREAT = TEXT("C:\\data\\a.exe");
+    /// The test's own, as tests may run side by side.
+    [[nodiscard]] WString Folder() const { return Root() + TEXT("data"); }
+    [[nodiscard]] WString Threat() const { return Folder() + TEXT("\\a.exe"); }
 
     Files() {
-        AddFile(THREAT, MARKER);
-        AddFile(TEXT("C:\\data\\b.exe"));
+        AddFile(Threat(), MARKER);
+        AddFile(Folder() + TEXT("\\b.exe"));
         ActionManager().Decide(ActionCode::Clean);
         for (const InterfaceId id : {ID_INTERFACE_KRB_ENGINE, ID_INTERFACE_RAMPART_ENGINE, ID_INTERFACE_SKYQ,
                                      ID_INTERFACE_REALTIME_FLOW, ID_INTERFACE_COMMON_SCAN_CACHE}) {
@@ -41,14 +36,14 @@ struct Files : StageOn<CensusFixture> {
 };
 
 struct RealtimeFile : Files {
-    ScanTask Request() override { return ScanTask::RealtimeFile(THREAT); }
+    ScanTask Request() override { return ScanTask::RealtimeFile(Threat()); }
 };
 
 struct RealtimeHandle : Files {
     RealtimeHandle() { Engine().Mark("a.exe", {.detection = WString(THREAT_NAME)}); }
 
     ScanTask Request() override {
-        ScanTask task = ScanTask::RealtimeFile(THREAT);
+        ScanTask task = ScanTask::RealtimeFile(Threat());
         task.Item().file.options = FileScanOption::ScanByHandle;
         return task;
     }
@@ -62,7 +57,7 @@ struct AsyncRealtimeFile : RealtimeFile {
 };
 
 struct ManualFolder : Files {
-    ScanTask Request() override { return ScanTask::ManualPath(FOLDER); }
+    ScanTask Request() override { return ScanTask::ManualPath(Folder()); }
 };
 
 struct MultithreadFolder : ManualFolder {
@@ -179,19 +174,6 @@ struct Cleanup : StageOn<CleanupFixture> {
     ScanTask Request() override { return ScanTask::Manual(ScanType::Trojan); }
 };
 
-struct Cobra : StageOn<CobraFixture> {
-    Cobra() {
-        Land(TEXT("C:\\rare.exe"), T);
-        m_census[TEXT("c:\\rare.exe")] = {.rating = -1};
-        SignEverything(TEXT("Acme"));
-    }
-
-    ScanTask Request() override {
-        QueueDetection(T);
-        return Task();
-    }
-};
-
 struct Viper : StageOn<CensusFixture> {
     Viper() {
         ListProcess(TEXT("C:\\rare.exe"));
@@ -222,7 +204,13 @@ std::vector<Scenario> AllScenarios() {
         {"ManualFolder", Make<ManualFolder>, FILE_SCAN, 2},
         {"ManualArchive", Make<Archived<ManualFolder>>, FILE_SCAN, 2},
         {"MultithreadFolder", Make<MultithreadFolder>, FILE_SCAN, 2},
-        {"BootSector", Make<BootSector>, {ID_INTERFACE_KORA_ENGINE, CMD_KORA_ENG_SCAN_BOOT_SECTOR}},
+        {"BootSector",
+         Make<BootSector>,
+         {ID_INTERFACE_KORA_ENGINE, CMD_KORA_ENG_SCAN_BOOT_SECTOR},
+         1,
+         {},
+         {},
+         "a scripted disk"},
         {"AmsiBuffer", Make<AmsiBuffer>, {ID_INTERFACE_KORA_ENGINE, CMD_KORA_ENG_SCAN_BUFFER}},
         {"RealtimeMemory", Make<RealtimeMemory>, MEMORY_SCAN},
         {"ManualMemory", Make<ManualMemory>, MEMORY_SCAN, 2, {}, {IMAGE_QUERY, MEMORY_SCAN}},
@@ -235,7 +223,7 @@ std::vector<Scenario> AllScenarios() {
         {"Policy", Make<Policy>, POLICY_QUERY, 1, {ID_INTERFACE_RAMPART_ENGINE}, {POLICY_QUERY}},
         {"Spyware", Make<Spyware>, {ID_INTERFACE_PELO_ENGINE, PELO_SCAN}, 1, {ID_INTERFACE_PELO_ENGINE}},
         {"Cleanup", Make<Cleanup>, {ID_INTERFACE_RVE_ENGINE, OXEL_RVE_SCAN_VA}, 1, {ID_INTERFACE_RVE_ENGINE}},
-        {"Cobra", Make<Cobra>, CENSUS_QUERY, 1, censusSiblings, censusCalls},
+        {"Cobra", MakeJournalStage, CENSUS_QUERY, 1, censusSiblings, censusCalls, "a scripted change journal"},
         {"Viper", Make<Viper>, CENSUS_QUERY, 1, censusSiblings, censusCalls},
     };
 }

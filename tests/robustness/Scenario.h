@@ -20,6 +20,17 @@ public:
     virtual ScanTask Request() = 0;
 };
 
+/// A fixture as a stage, made outside any test.
+template <typename Base>
+class StageOn : public Base, public Stage {
+    ScanFixture& World() override { return *this; }
+    void TestBody() override {}
+};
+
+/// The journal scan's stage, whose drives and their change journals only the Linux stand-in scripts: elsewhere this
+/// throws, and the scenario is skipped before it is made.
+std::unique_ptr<Stage> MakeJournalStage();
+
 struct Scenario {
     const char* name;
     std::unique_ptr<Stage> (*makeStage)();
@@ -29,6 +40,8 @@ struct Scenario {
     /// The request may succeed unscanned for want of these: docs/surprises.md says so.
     std::vector<InterfaceId> mayBeAbsent{};
     std::vector<SiblingCall> mayFail{};
+    /// What the stage needs that only the Linux stand-in of Windows gives, or null.
+    const char* needsStandin = nullptr;
 
     friend void PrintTo(const Scenario& scenario, std::ostream* out) { *out << scenario.name; }
 };
