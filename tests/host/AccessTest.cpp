@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
-#include <sys/stat.h>
 
+#include "FileLock.h"
 #include "HostFixture.h"
 
 namespace oxel::test {
@@ -31,7 +31,7 @@ TEST_F(HostAccess, AllowsCleanAndExcludedFilesAndBlocksDetectedOnes) {
 }
 
 TEST_F(HostAccess, GivesNoVerdictOnWhatWasNotScanned) {
-    chmod((Root() / "marked.txt").string().c_str(), 0);
+    const FileLock unreadable = FileLock::Unreadable(Root() / "marked.txt");
     Write("large", std::string(1 << 20, 'x') + MARKER);
     const HostRun run = Run(
         {"access", "--json", "--set", "OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE=1", "marked.txt", "large", "missing", "."});

@@ -42,6 +42,14 @@ std::string Pack(const Members& members, const char* format, const char* filter 
     return packed;
 }
 
+/// Whether this build of libarchive compresses so by itself, rather than through a program of that name.
+bool CanPack(const char* filter) {
+    archive* writer = archive_write_new();
+    const bool builtIn = archive_write_add_filter_by_name(writer, filter) == ARCHIVE_OK;
+    archive_write_free(writer);
+    return builtIn;
+}
+
 std::string Nest(std::string content, int layers) {
     for (int layer = 0; layer < layers; ++layer) {
         content = Pack({{"z", content}}, "zip");
@@ -58,10 +66,14 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     const Members members = {{"a", MARKED}, {"clean", "nothing"}, {"dir/b", MARKED}};
     Write("in/1.tar.gz", Pack({{"inner.zip", Pack(members, "zip")}}, "ustar", "gzip"));
     Write("in/2.tar", Pack(members, "gnutar"));
-    Write("in/3.7z.xz", Pack({{"", Pack({{"a", MARKED}}, "7zip")}}, "raw", "xz"));
+    // The Windows build's libarchive has zlib alone, so the host can open neither of these there either.
+    const bool packsAll = CanPack("xz") && CanPack("bzip2");
+    if (packsAll) {
+        Write("in/3.7z.xz", Pack({{"", Pack({{"a", MARKED}}, "7zip")}}, "raw", "xz"));
+        Write("in/6.cpio.bz2", Pack({{"a", MARKED}}, "newc", "bzip2"));
+    }
     Write("in/4.exe", "a self-extractor's code" + Pack({{"a", MARKED}}, "zip") + std::string(3000, 's'));
     Write("in/5.zip", Pack({{"clean", "nothing"}}, "zip") + MARKER);
-    Write("in/6.cpio.bz2", Pack({{"a", MARKED}}, "newc", "bzip2"));
     Write("in/7.tar", Pack({{"a", MARKED}}, "v7tar"));
     Write("in/8.img.gz", Pack({{"", std::string(4096, '\0') + MARKED}}, "raw", "gzip"));
     Write("in/9.tar.gz", Pack({{"", Pack({{"clean", ""}}, "ustar") + Pack({{"a", MARKED}}, "ustar")}}, "raw", "gzip"));
@@ -69,12 +81,28 @@ TEST_F(HostArchives, NamesEveryMarkedMemberOnceWhateverTheFormat) {
     Write("in/clean.zip", Pack({{"clean", "nothing"}}, "zip"));
     Write("in/no-archive", "\x1f\x9d\x90\xff\xff\xff\xff only looks like one");
 
+    Strings expected = {"in/1.tar.gz | inner.zip/a",
+                        "in/1.tar.gz | inner.zip/dir/b",
+                        "in/2.tar | a",
+                        "in/2.tar | dir/b",
+                        "in/3.7z.xz | 3.7z/a",
+                        "in/4.exe | a",
+                        "in/5.zip | ",
+                        "in/6.cpio.bz2 | 6.cpio/a",
+                        "in/7.tar | a",
+                        "in/8.img.gz | 8.img",
+                        "in/9.tar.gz | a"};
+    if (!packsAll) {
+        std::erase(expected, "in/3.7z.xz | 3.7z/a");
+        std::erase(expected, "in/6.cpio.bz2 | 6.cpio/a");
+    }
+
     const HostRun run = Run({"scan", "--json", "in"});
-    EXPECT_THAT(run.Events("detection", {"path", "member"}),
-                ElementsAre("in/1.tar.gz | inner.zip/a", "in/1.tar.gz | inner.zip/dir/b", "in/2.tar | a",
-                            "in/2.tar | dir/b", "in/3.7z.xz | 3.7z/a", "in/4.exe | a", "in/5.zip | ",
-                            "in/6.cpio.bz2 | 6.cpio/a", "in/7.tar | a", "in/8.img.gz | 8.img", "in/9.tar.gz | a"));
-    EXPECT_EQ(run.Summary(), "12 | 11 | 0");
+    EXPECT_THAT(run.Events("detection", {"path", "member"}), testing::ElementsAreArray(expected));
+    EXPECT_EQ(run.Summary(), packsAll ? "12 | 11 | 0" : "10 | 9 | 0");
+    if (!packsAll) {
+        GTEST_SKIP() << "This build of libarchive has no xz or bzip2: those two archives were left out";
+    }
 }
 
 TEST_F(HostArchives, TheActionMeetsTheWholeArchiveAndTheScanGoesOn) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "HostFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -10,6 +11,9 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 using BufferCommand = HostFixture;
+
+/// The host makes an image the machine's disk, or one of its drives, only over the Linux stand-in.
+constexpr const char* IMAGE_AS_DISK = "a disk image as a disk of the machine";
 using BootCommand = HostFixture;
 
 /// Two sectors with the marker in place of a boot program, and `fields` at `offset`.
@@ -38,6 +42,7 @@ TEST_F(BufferCommand, ExitStatusTellsCleanFromDetectedFromUnscanned) {
 }
 
 TEST_F(BootCommand, RebuildsAnMbrOnlyWhenAskedTo) {
+    OXEL_NEEDS_STANDIN(IMAGE_AS_DISK);
     const std::string disk = MarkedImage(440, SIGNATURE_AND_PARTITION);
     Write("disk.img", disk);
     const HostRun reported = Run({"boot", "disk.img", "--action", "delete", "--json"});
@@ -59,6 +64,7 @@ TEST_F(BootCommand, RebuildsAnMbrOnlyWhenAskedTo) {
 }
 
 TEST_F(BootCommand, KnowsAVolumeFromADisk) {
+    OXEL_NEEDS_STANDIN(IMAGE_AS_DISK);
     const std::string fat = MarkedImage(11, "\0\2\1\1\0\2\x70\0\xA0\5\xF9\3\0"s);
     Write("fat.img", fat);
     EXPECT_EQ(Run({"boot", "fat.img", "--clean"}).exitStatus, 1);
@@ -75,11 +81,29 @@ TEST_F(BootCommand, KnowsAVolumeFromADisk) {
 
 TEST_F(BootCommand, WhatHasNoBootRecordIsNotClean) {
     Write("short.img", "less than a sector");
-    for (const char* image : {"short.img", "missing.img", ".", "/dev/zero"}) {
+    // The first two are no image at all; the others must be attached to be read.
+    for (const char* image : {"missing.img", ".", "short.img", "/dev/zero"}) {
+        if (image == std::string_view("short.img")) {
+            OXEL_NEEDS_STANDIN(IMAGE_AS_DISK);
+        }
         const HostRun run = Run({"boot", image, "--json"});
         EXPECT_EQ(run.exitStatus, 2) << image;
         EXPECT_EQ(run.Summary(), "0 | 0 | 1") << image;
     }
+}
+
+TEST_F(BootCommand, RefusesAnImageWhereItCannotBeADisk) {
+    const std::string disk = MarkedImage(440, SIGNATURE_AND_PARTITION);
+    Write("disk.img", disk);
+    const HostRun run = Run({"boot", "disk.img", "--clean", "--json"});
+    if (HasStandin()) {
+        EXPECT_EQ(run.exitStatus, 1);
+        return;
+    }
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_THAT(run.errorOutput, HasSubstr("an image becomes a disk only on the Linux stand-in"));
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Read("disk.img"), disk);
 }
 
 }  // namespace

@@ -1,13 +1,6 @@
 #include "HostFixture.h"
 
-#include <fcntl.h>
-#include <linux/capability.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,16 +18,19 @@ std::vector<Json::Value> ParseLines(const std::string& output) {
     return events;
 }
 
+/// Where the system's separator is not "/", it cannot be part of a name either.
+std::string Slashed(std::string path) {
+    std::ranges::replace(path, static_cast<char>(fs::path::preferred_separator), '/');
+    return path;
+}
+
 std::string Join(const Json::Value& event, const Strings& members) {
     std::string text;
     for (const std::string& member : members) {
-        text += (&member == &members.front() ? "" : " | ") + event[member].asString();
+        const std::string value = event[member].asString();
+        text += (&member == &members.front() ? "" : " | ") + (member == "path" ? Slashed(value) : value);
     }
     return text;
-}
-
-void Redirect(int stream, const char* file, int mode) {
-    dup2(open(file, mode | O_CLOEXEC, S_IRUSR | S_IWUSR), stream);
 }
 
 }  // namespace
@@ -56,66 +52,46 @@ std::string HostRun::Summary() const {
     return summed ? Join(events.back(), {"scanned", "detected", "errors"}) : "no summary: " + output + errorOutput;
 }
 
-HostFixture::HostFixture() {
-    std::string pattern = fs::temp_directory_path() / "hub-host-XXXXXX";
-    m_root = fs::canonical(mkdtemp(pattern.data()));
-}
-
-HostFixture::~HostFixture() {
-    std::error_code ignored;
-    fs::remove_all(m_root, ignored);
-}
-
 void HostFixture::Write(const fs::path& file, std::string_view content) const {
-    fs::create_directories((m_root / file).parent_path());
-    std::ofstream(m_root / file, std::ios::binary) << content;
+    fs::create_directories((Root() / file).parent_path());
+    std::ofstream(Root() / file, std::ios::binary) << content;
 }
 
 std::string HostFixture::Read(const fs::path& file) const {
     std::ostringstream content;
-    content << std::ifstream(m_root / file, std::ios::binary).rdbuf();
+    content << std::ifstream(Root() / file, std::ios::binary).rdbuf();
+    return content.str();
+}
+
+std::string HostFixture::ReadText(const fs::path& file) const {
+    std::ostringstream content;
+    content << std::ifstream(Root() / file).rdbuf();
     return content.str();
 }
 
 bool HostFixture::Exists(const fs::path& file) const {
-    return fs::exists(fs::symlink_status(m_root / file));
+    return fs::exists(fs::symlink_status(Root() / file));
+}
+
+std::string HostFixture::Shown(std::string path) {
+    std::ranges::replace(path, '/', static_cast<char>(fs::path::preferred_separator));
+    return path;
 }
 
 HostRun HostFixture::Run(const Strings& arguments, std::string_view input) const {
-    return Finish(Start(arguments, input));
+    HostProcess host = Start(arguments, input);
+    return Finish(host);
 }
 
-pid_t HostFixture::Start(const Strings& arguments, std::string_view input) const {
+HostProcess HostFixture::Start(const Strings& arguments, std::string_view input) const {
     Write("stdin", input);
     Write("stdout", "");
-    Strings command = {fs::read_symlink("/proc/self/exe").replace_filename("hubServiceShell")};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : command) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    setenv("XDG_STATE_HOME", (m_root / "state").c_str(), 1);
-
-    const pid_t host = fork();
-    if (host == 0 && chdir(m_root.c_str()) == 0) {
-        prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE);
-        prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH);
-        Redirect(STDIN_FILENO, "stdin", O_RDONLY);
-        Redirect(STDOUT_FILENO, "stdout", O_WRONLY);
-        Redirect(STDERR_FILENO, "stderr", O_WRONLY | O_CREAT | O_TRUNC);
-        execv(argv.front(), argv.data());
-    }
-    if (host == 0) {
-        _exit(EXIT_FAILURE);
-    }
-    return host;
+    return {arguments, Root(), Root() / "state"};
 }
 
-HostRun HostFixture::Finish(pid_t host) const {
-    int status = 0;
-    EXPECT_EQ(waitpid(host, &status, 0), host);
-    HostRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read("stdout"), Read("stderr")};
+HostRun HostFixture::Finish(HostProcess& host) const {
+    const int status = host.Wait();
+    HostRun run{status, ReadText("stdout"), ReadText("stderr")};
     // A sanitizer's exit status would pass for "something found".
     EXPECT_EQ(run.errorOutput.find("Sanitizer"), std::string::npos) << run.errorOutput;
     return run;

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "HostProcess.h"
+#include "support/TemporaryFolder.h"
 
 namespace oxel::test {
 
@@ -22,7 +24,8 @@ struct HostRun {
     std::string output;
     std::string errorOutput;
 
-    /// The JSON lines of one kind, sorted, each as the named members joined by " | ".
+    /// The JSON lines of one kind, sorted, each as the named members joined by " | ". A path has "/" between its
+    /// parts, whichever separator the system shows.
     [[nodiscard]] Strings Events(const std::string& kind, const Strings& members) const;
     /// The last line's "scanned | detected | errors".
     [[nodiscard]] std::string Summary() const;
@@ -30,22 +33,23 @@ struct HostRun {
 
 class HostFixture : public testing::Test {
 protected:
-    HostFixture();
-    ~HostFixture() override;
-
     /// The host's working folder; its state folder is "state" in there.
-    [[nodiscard]] const std::filesystem::path& Root() const { return m_root; }
+    [[nodiscard]] const std::filesystem::path& Root() const { return m_folder.Path(); }
     void Write(const std::filesystem::path& file, std::string_view content) const;
     [[nodiscard]] std::string Read(const std::filesystem::path& file) const;
+    /// With the system's line ends turned into "\n".
+    [[nodiscard]] std::string ReadText(const std::filesystem::path& file) const;
     [[nodiscard]] bool Exists(const std::filesystem::path& file) const;
 
-    /// File permissions bind the host even when the tests run as root.
+    /// A relative path written with "/", as the host shows it on this system.
+    [[nodiscard]] static std::string Shown(std::string path);
+
     [[nodiscard]] HostRun Run(const Strings& arguments, std::string_view input = {}) const;
-    [[nodiscard]] pid_t Start(const Strings& arguments, std::string_view input = {}) const;
-    [[nodiscard]] HostRun Finish(pid_t host) const;
+    [[nodiscard]] HostProcess Start(const Strings& arguments, std::string_view input = {}) const;
+    [[nodiscard]] HostRun Finish(HostProcess& host) const;
 
 private:
-    std::filesystem::path m_root;
+    TemporaryFolder m_folder;
 };
 
 }  // namespace oxel::test

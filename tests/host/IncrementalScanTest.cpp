@@ -1,13 +1,11 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
+#include "FileLock.h"
+#include "FileWatch.h"
 #include "HostFixture.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -21,6 +19,10 @@ protected:
         for (int index = 0; index < 30; ++index) {
             Write("tree/" + std::to_string(index % 3) + "/" + std::to_string(index), std::string(MARKER.size(), '.'));
         }
+    }
+
+    void SetUp() override {
+        OXEL_NEEDS_STANDIN("the drive of its own with a change journal that the host gives the folder");
     }
 
     static Strings Command(const Strings& options = {}, const std::string& folder = "tree") {
@@ -89,17 +91,15 @@ TEST_F(HostIncrementalScan, ANewProcessScansOnlyTheTenChangedFilesOfTwentyThousa
 }
 
 TEST_F(HostIncrementalScan, WhatCannotBeReadIsReportedUntilItHasBeenScanned) {
-    const auto permit = [&](mode_t mode) {
-        chmod((Root() / "tree/0").c_str(), mode);
-        chmod((Root() / "tree/1/1").c_str(), mode);
-    };
-    permit(0);
-    for (const char* summary : {"19 | 0 | 2", "0 | 0 | 2"}) {
-        const HostRun run = Run(Command());
-        EXPECT_EQ(run.Summary(), summary);
-        EXPECT_THAT(run.Events("error", {"path"}), ElementsAre("tree/0", "tree/1/1"));
+    {
+        const FileLock folder = FileLock::Unreadable(Root() / "tree/0");
+        const FileLock file = FileLock::Unreadable(Root() / "tree/1/1");
+        for (const char* summary : {"19 | 0 | 2", "0 | 0 | 2"}) {
+            const HostRun run = Run(Command());
+            EXPECT_EQ(run.Summary(), summary);
+            EXPECT_THAT(run.Events("error", {"path"}), ElementsAre("tree/0", "tree/1/1"));
+        }
     }
-    permit(S_IRWXU);
     EXPECT_EQ(Scan(), "11 | 0 | 0");
 }
 
@@ -141,20 +141,17 @@ TEST_F(HostIncrementalScan, DamagedStateLeadsToOneFullScan) {
 
 TEST_F(HostIncrementalScan, AStoppedOrKilledRunLosesNoChange) {
     ASSERT_EQ(Scan(), "30 | 0 | 0");
-    for (const int signal : {SIGINT, SIGKILL}) {
+    for (const auto end : {&HostProcess::Interrupt, &HostProcess::Kill}) {
         // Far more to scan than fits between the first file's opening and the signal's arrival.
         Write("tree/z", MARKER);
         for (int index = 0; index < 500; ++index) {
             Write("tree/long/" + std::to_string(index), "");
             fs::resize_file(Root() / "tree/long" / std::to_string(index), 8 << 20);
         }
-        const int watch = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch, (Root() / "tree/long/0").c_str(), IN_OPEN);
-        const pid_t host = Start(Command());
-        char event[4096];
-        EXPECT_GT(read(watch, event, sizeof event), 0);
-        close(watch);
-        kill(host, signal);
+        FileWatch watch(Root() / "tree/long/0");
+        HostProcess host = Start(Command());
+        EXPECT_TRUE(watch.WaitForUse());
+        (host.*end)();
         EXPECT_THAT(Finish(host).Events("detection", {"path"}), testing::IsEmpty());
 
         fs::remove_all(Root() / "tree/long");
@@ -179,6 +176,23 @@ TEST_F(HostIncrementalScan, TakesExactlyOneFolder) {
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_EQ(run.output, "");
     }
+}
+
+/// Runs where the others are skipped.
+class HostIncrementalRefusal : public HostIncrementalScan {
+    void SetUp() override {}
+};
+
+// On Linux the stand-in gives the folder its drive; Windows would need a volume of the folder's own.
+TEST_F(HostIncrementalRefusal, ScansOnlyWhereTheHostCanGiveTheFolderItsOwnJournal) {
+    const HostRun run = Run(Command());
+    if (HasStandin()) {
+        EXPECT_EQ(run.Summary(), "30 | 0 | 0");
+        return;
+    }
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_THAT(run.errorOutput, testing::HasSubstr("--incremental"));
+    EXPECT_EQ(run.output, "");
 }
 
 }  // namespace

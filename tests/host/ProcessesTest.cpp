@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "HostFixture.h"
 #include "standin/siblings/processes/ProcessTable.h"
 #include "support/ChildProcess.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -28,7 +30,7 @@ class HostProcesses : public HostFixture {
 protected:
     /// A program of the test's own, with `tail` behind its code.
     std::string CopyOfCat(const std::string& name, const std::string& tail = {}) const {
-        fs::copy_file("/bin/cat", Root() / name);
+        fs::copy_file(ChildProcess::EchoCommand().front(), Root() / name);
         std::ofstream(Root() / name, std::ios::binary | std::ios::app) << tail;
         return (Root() / name).string();
     }
@@ -44,6 +46,7 @@ TEST_F(HostProcesses, MemoryFindsAMarkerAndEndsTheProcessOnlyOnRequest) {
     for (const std::string action : {"quarantine", "delete"}) {
         const ChildProcess child({image});
         const std::string name = "process " + std::to_string(child.Id()) + " (" + image + ")";
+        const std::string shownName = fs::path(name).generic_string();  // as Events gives it
         const HostRun clean = ScanMemory(child, {"--action", action});
         EXPECT_EQ(clean.Summary(), "1 | 0 | 0") << clean.output;
         EXPECT_EQ(clean.exitStatus, 0);
@@ -52,7 +55,7 @@ TEST_F(HostProcesses, MemoryFindsAMarkerAndEndsTheProcessOnlyOnRequest) {
         EXPECT_EQ(ScanMemory(child, {"--action", action, "--exclude", image}).Summary(), "0 | 0 | 0");
         const HostRun reported = ScanMemory(child);
         EXPECT_THAT(reported.Events("detection", {"path", "name", "action"}),
-                    ElementsAre(name + " | Oxel_Test_Marker | report"));
+                    ElementsAre(shownName + " | Oxel_Test_Marker | report"));
         ASSERT_TRUE(child.IsAlive());
 
         const HostRun ended = Run({"memory", "--action", action, std::to_string(child.Id())});
@@ -66,7 +69,7 @@ TEST_F(HostProcesses, MemoryFindsAMarkerAndEndsTheProcessOnlyOnRequest) {
 TEST_F(HostProcesses, MemoryMatchesARuleWhoseStringsLieInDifferentRegions) {
     Write("rules.yar",
           R"(rule Both { strings: $heap = "zq-in-the-heap" $stack = "zq-on-the-stack" condition: all of them })");
-    const ChildProcess child({"/bin/cat", "-", "zq-on-the-stack"});
+    const ChildProcess child({ChildProcess::EchoCommand().front(), "-", "zq-on-the-stack"});
     EXPECT_EQ(ScanMemory(child, {"--rules", "rules.yar"}).exitStatus, 0);
     ASSERT_TRUE(child.Echo("zq-in-the-heap"));
     EXPECT_THAT(ScanMemory(child, {"--rules", "rules.yar"}).Events("detection", {"name"}), ElementsAre("Both"));
@@ -79,6 +82,9 @@ TEST_F(HostProcesses, MemoryThatCannotBeReadIsNotClean) {
     EXPECT_EQ(Run({"memory", "0"}).exitStatus, 2);
 
     // The pages of a library that has been cut short are still mapped, and can no longer be read.
+    if (!HasStandin()) {
+        GTEST_SKIP() << "Windows lets no library that is loaded be cut short";
+    }
     const std::string library = (Root() / "library.so").string();
     fs::copy_file(MathLibrary(), library);
     const ChildProcess child({"/usr/bin/env", "LD_PRELOAD=" + library, "/bin/cat"});
@@ -98,14 +104,18 @@ TEST_F(HostProcesses, ProcessesReportsInfectedAndVanishedFilesAndTouchesNothing)
     const ChildProcess first({infected, "-", script});
     const ChildProcess second({infected});
     const ChildProcess third({vanished});
-    fs::remove(vanished);
+    // Windows lets no running program's file be removed, but lets it be moved away.
+    if (std::error_code removed; !fs::remove(vanished, removed)) {
+        fs::rename(vanished, vanished + ".moved");
+    }
 
     // The other processes of the machine are scanned too; most of their files are left out to save time.
-    const HostRun run = Run({"processes", "--json", "--action", "delete", "--exclude", "/usr"});
+    const char* const windows = std::getenv("SystemRoot");
+    const HostRun run = Run({"processes", "--json", "--action", "delete", "--exclude", windows ? windows : "/usr"});
     const Strings detections = run.Events("detection", {"path", "action"});
-    EXPECT_THAT(detections, Contains(infected + " | report").Times(1));
-    EXPECT_THAT(detections, Contains(script + " | report"));
-    EXPECT_THAT(run.Events("error", {"path"}), Contains(HasSubstr(vanished)));
+    EXPECT_THAT(detections, Contains(fs::path(infected).generic_string() + " | report").Times(1));
+    EXPECT_THAT(detections, Contains(fs::path(script).generic_string() + " | report"));
+    EXPECT_THAT(run.Events("error", {"path"}), Contains(HasSubstr(fs::path(vanished).generic_string())));
     EXPECT_THAT(run.Events("error", {"path"}), testing::Not(Contains(HasSubstr("/process ")))) << "a label is no path";
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_TRUE(first.IsAlive() && Exists("infected") && Exists("script"));

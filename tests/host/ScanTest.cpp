@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
-
+#include "Fifo.h"
+#include "FileLock.h"
+#include "FileWatch.h"
 #include "HostFixture.h"
+#include "standin/portable/Paths.h"
 #include "support/Matchers.h"
+#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -27,17 +27,20 @@ protected:
 
 TEST_F(HostScan, ReportsWhatItFindsAndChangesNothing) {
     const HostRun run = Run({"scan", "--json", "tree"});
-    EXPECT_EQ(run.output,
-              R"({"event":"detection","path":"tree/sub/marked.txt","name":"Oxel_Test_Marker","action":"report"})"
-              "\n"
-              R"({"event":"summary","scanned":3,"detected":1,"errors":0})"
-              "\n");
+    EXPECT_EQ(run.output, R"({"event":"detection","path":)" +
+                              Json::valueToQuotedString(Shown("tree/sub/marked.txt").c_str()) +
+                              R"(,"name":"Oxel_Test_Marker","action":"report"})"
+                              "\n"
+                              R"({"event":"summary","scanned":3,"detected":1,"errors":0})"
+                              "\n");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.errorOutput, "");
     EXPECT_TRUE(Exists("tree/sub/marked.txt"));
-    EXPECT_EQ(fs::status(Root() / "state/hubServiceShell").permissions(), fs::perms::owner_all);
+    if (HasStandin()) {  // on Windows a new folder has the rights of the user's own one that it is made in
+        EXPECT_EQ(fs::status(Root() / "state/hubServiceShell").permissions(), fs::perms::owner_all);
+    }
 
-    const HostRun clean = Run({"scan", "tree/clean.txt", Root() / "tree/empty"});
+    const HostRun clean = Run({"scan", "tree/clean.txt", (Root() / "tree/empty").make_preferred().string()});
     EXPECT_EQ(clean.output, "2 scanned, 0 detected, 0 errors\n");
     EXPECT_EQ(clean.exitStatus, 0);
 }
@@ -59,8 +62,9 @@ TEST_F(HostScan, QuarantineMovesTheFileBesideANoteAndIsLeftOutOfLaterScans) {
     for (const fs::path& file : fs::directory_iterator(Root() / "tree/.state/quarantine")) {
         contents.push_back(Read(file));
     }
-    EXPECT_THAT(contents, testing::UnorderedElementsAre("before " + MARKER + " after",
-                                                        HasSubstr((Root() / "tree/sub/marked.txt").string())));
+    EXPECT_THAT(contents,
+                testing::UnorderedElementsAre("before " + MARKER + " after",
+                                              HasSubstr((Root() / "tree/sub/marked.txt").make_preferred().string())));
     EXPECT_EQ(Run({"scan", "--state", "tree/.state", "tree"}).exitStatus, 0);
     EXPECT_EQ(Run({"scan", "--state", "tree/.state", "tree/.state/quarantine"}).exitStatus, 1);
 }
@@ -68,10 +72,9 @@ TEST_F(HostScan, QuarantineMovesTheFileBesideANoteAndIsLeftOutOfLaterScans) {
 TEST_F(HostScan, DeleteRemovesOnlyWhatWasDetectedAndSaysWhenItCannot) {
     Write("tree/locked/marked.txt", MARKER);
     Write("tree/unreadable", "");
-    chmod((Root() / "tree/locked").c_str(), 0500);
-    chmod((Root() / "tree/unreadable").c_str(), 0);
+    const FileLock locked = FileLock::Undeletable(Root() / "tree/locked/marked.txt");
+    const FileLock unreadable = FileLock::Unreadable(Root() / "tree/unreadable");
     const HostRun run = Run({"scan", "--json", "--action", "delete", "tree"});
-    chmod((Root() / "tree/locked").c_str(), 0700);
 
     EXPECT_THAT(run.Events("detection", {"path", "action"}),
                 ElementsAre("tree/locked/marked.txt | failed", "tree/sub/marked.txt | delete"));
@@ -84,25 +87,34 @@ TEST_F(HostScan, WhatCannotBeScannedIsNamedAndNeverClean) {
     fs::remove_all(Root() / "tree/sub");
     Write("tree/secret", MARKER);
     fs::create_directory(Root() / "tree/closed");
-    chmod((Root() / "tree/secret").c_str(), 0);
-    chmod((Root() / "tree/closed").c_str(), 0);
-    mkfifo((Root() / "pipe").c_str(), 0600);
+    const FileLock secret = FileLock::Unreadable(Root() / "tree/secret");
+    const FileLock closed = FileLock::Unreadable(Root() / "tree/closed");
+    const bool hasPipe = MakeFifo(Root() / "pipe");
 
     for (const char* threads : {"1", "4"}) {
-        const HostRun run = Run({"scan", "--json", "--threads", threads, "missing", "tree", "pipe", "tree/secret"});
-        EXPECT_THAT(run.Events("error", {"path"}),
-                    ElementsAre("missing", "pipe", "tree/closed", "tree/secret", "tree/secret"));
-        EXPECT_EQ(run.Summary(), "2 | 0 | 5");
+        Strings command = {"scan", "--json", "--threads", threads, "missing", "tree", "pipe", "tree/secret"};
+        Strings errors = {"missing", "pipe", "tree/closed", "tree/secret", "tree/secret"};
+        if (!hasPipe) {
+            std::erase(command, "pipe");
+            std::erase(errors, "pipe");
+        }
+        const HostRun run = Run(command);
+        EXPECT_THAT(run.Events("error", {"path"}), testing::ElementsAreArray(errors));
+        EXPECT_EQ(run.Summary(), "2 | 0 | " + std::to_string(errors.size()));
         EXPECT_EQ(run.exitStatus, 2);
     }
-    chmod((Root() / "tree/closed").c_str(), 0700);
 }
 
 TEST_F(HostScan, FollowsOnlyTheLinksThatTheUserNamed) {
     fs::create_directory(Root() / "links");
-    fs::create_symlink("../tree", Root() / "links/folder");
-    fs::create_symlink("../tree/sub/marked.txt", Root() / "links/file");
-    mkfifo((Root() / "links/pipe").c_str(), 0600);
+    std::error_code made;
+    fs::create_directory_symlink(fs::path("..") / "tree", Root() / "links/folder", made);
+    if (made == std::errc::function_not_supported) {
+        GTEST_SKIP() << "The system makes no symbolic links: " << made.message();
+    }
+    ASSERT_FALSE(made) << made.message();
+    fs::create_symlink(fs::path("..") / "tree" / "sub" / "marked.txt", Root() / "links/file");
+    MakeFifo(Root() / "links/pipe");
 
     EXPECT_EQ(Run({"scan", "--json", "links"}).Summary(), "0 | 0 | 0");
     EXPECT_THAT(Run({"scan", "--json", "links/folder/", "links/file"}).Events("detection", {"path"}),
@@ -112,16 +124,24 @@ TEST_F(HostScan, FollowsOnlyTheLinksThatTheUserNamed) {
 TEST_F(HostScan, ScansFilesOfAnyNameAndShowsThemSafely) {
     const Strings names = {"a\\b",   "a:b", "%TEMP%", "\"quoted\"", "*?",  "dot.",
                            "space ", "NUL", "Größe😀", "case",       "CASE"};
-    Strings expected;
     for (const std::string& name : names) {
-        Write("odd/" + name, MARKER);
-        expected.push_back("odd/" + name);
+        if (!fs::path(name).has_parent_path()) {  // a name where the system does not take it for a folder and a file
+            Write(portable::FromNarrowText("odd/" + name), MARKER);
+        }
+    }
+    // All of them on Linux; on Windows those that it allows, as it names them.
+    Strings expected;
+    for (const fs::path& file : fs::directory_iterator(Root() / "odd")) {
+        expected.push_back("odd/" + portable::NarrowText(file.filename()));
     }
     EXPECT_THAT(Run({"scan", "--json", "--action", "delete", "odd"}).Events("detection", {"path"}),
                 testing::UnorderedElementsAreArray(expected));
     EXPECT_TRUE(fs::is_empty(Root() / "odd"));
 
     Write("odd/\x1b[2J\n\xff", MARKER);
+    if (!Exists("odd/\x1b[2J\n\xff")) {
+        GTEST_SKIP() << "The system allows no control characters in a file name, so none needs escaping";
+    }
     EXPECT_THAT(Run({"scan", "odd"}).output, HasSubstr(R"(odd/\x1b[2J\x0a\xff: )"));
     EXPECT_THAT(Run({"scan", "--json", "odd"}).output, HasSubstr(R"("odd/\u001b[2J\u000a\udcff")"));
 }
@@ -183,19 +203,19 @@ TEST_F(HostScan, AnyNumberOfThreadsGivesTheSameResult) {
 }
 
 TEST_F(HostScan, AnInterruptStopsTheScanWhichStillEndsWithItsSummary) {
+    if (!FileWatch::SeesUse()) {
+        GTEST_SKIP() << "The system gives no notice of a file being read, so the test cannot tell when the scan begins";
+    }
     // Far more to scan than fits between the first file's opening and the signal's arrival.
     for (int index = 0; index < 2000; ++index) {
         Write("long/" + std::to_string(index), "");
         fs::resize_file(Root() / "long" / std::to_string(index), 2 << 20);
     }
     for (const char* threads : {"1", "4"}) {
-        const int watch = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch, (Root() / "long").c_str(), IN_ACCESS);
-        const pid_t host = Start({"scan", "--json", "--threads", threads, "long", "tree"});
-        char event[4096];
-        EXPECT_GT(read(watch, event, sizeof event), 0);
-        close(watch);
-        kill(host, SIGINT);
+        FileWatch watch(Root() / "long");
+        HostProcess host = Start({"scan", "--json", "--threads", threads, "long", "tree"});
+        EXPECT_TRUE(watch.WaitForUse());
+        host.Interrupt();
 
         const HostRun run = Finish(host);
         EXPECT_THAT(run.Events("error", {"path", "status"}), ElementsAre("long | 0x20180015", "tree | 0x20180015"));

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "standin/portable/Text.h"
+#include "support/CommandLine.h"
 
 namespace oxel::test {
 namespace {
@@ -31,30 +32,6 @@ public:
 private:
     HANDLE m_handle = nullptr;
 };
-
-/// The command line that gives each word to the program as it is, by the rules that the C runtime parses.
-WString CommandLine(const std::vector<std::string>& command) {
-    WString line;
-    for (const std::string& word : command) {
-        if (!line.empty()) {
-            line += TEXT(' ');
-        }
-        line += TEXT('"');
-        std::size_t backslashes = 0;
-        for (const WCHAR character : portable::ToUtf16(word)) {
-            if (character == TEXT('\\')) {
-                ++backslashes;
-                continue;
-            }
-            line.append(character == TEXT('"') ? 2 * backslashes + 1 : backslashes, TEXT('\\'));
-            backslashes = 0;
-            line += character;
-        }
-        line.append(2 * backslashes, TEXT('\\'));
-        line += TEXT('"');
-    }
-    return line;
-}
 
 }  // namespace
 

@@ -1,0 +1,129 @@
+#include "HostProcess.h"
+
+#include <windows.h>
+
+#include <system_error>
+
+#include "standin/portable/Text.h"
+#include "support/CommandLine.h"
+#include "utility/kitCommon/ScopedHandle.h"
+
+namespace oxel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The exit status of a process that was ended from outside.
+constexpr UINT KILLED = 0xDEAD;
+
+[[noreturn]] void ThrowLastError(const std::string& what) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+/// A handle that the host inherits as one of its standard streams.
+ScopedHandle OpenStream(const fs::path& file, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE};
+    ScopedHandle stream(CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    &inherited, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!stream) {
+        ThrowLastError(file.string());
+    }
+    return stream;
+}
+
+/// This process's environment with the local application data folder, where the host keeps its state, replaced.
+WString EnvironmentWith(const fs::path& stateHome) {
+    constexpr WStringView NAME = TEXT("LOCALAPPDATA=");
+    WString block;
+    WCHAR* const strings = GetEnvironmentStringsW();
+    for (const WCHAR* variable = strings; *variable != 0; variable += WStringView(variable).size() + 1) {
+        if (CompareStringOrdinal(variable, static_cast<int>(NAME.size()), NAME.data(), static_cast<int>(NAME.size()),
+                                 TRUE) != CSTR_EQUAL) {
+            block.append(variable).push_back(0);
+        }
+    }
+    FreeEnvironmentStringsW(strings);
+    block.append(NAME).append(stateHome.wstring()).push_back(0);
+    return block;
+}
+
+}  // namespace
+
+struct HostProcess::Process {
+    ScopedHandle handle;
+    DWORD id = 0;
+    bool waited = false;
+};
+
+HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::path& folder, const fs::path& stateHome)
+    : m_process(std::make_unique<Process>()) {
+    WCHAR self[MAX_PATH] = {};
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0) {
+        ThrowLastError("GetModuleFileNameW");
+    }
+    std::vector<std::string> command = {fs::path(self).replace_filename("hubServiceShell.exe").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    WString line = CommandLine(command);
+    WString environment = EnvironmentWith(stateHome);
+
+    const ScopedHandle input = OpenStream(folder / "stdin", GENERIC_READ, OPEN_EXISTING);
+    const ScopedHandle output = OpenStream(folder / "stdout", GENERIC_WRITE, OPEN_EXISTING);
+    const ScopedHandle errors = OpenStream(folder / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
+    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW),
+                         .dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW,
+                         .wShowWindow = SW_HIDE,
+                         .hStdInput = input.Get(),
+                         .hStdOutput = output.Get(),
+                         .hStdError = errors.Get()};
+    PROCESS_INFORMATION started{};
+    // A console of its own, which Interrupt can send Ctrl-C to without reaching any other process.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT,
+                        environment.data(), folder.c_str(), &startup, &started)) {
+        ThrowLastError(command.front());
+    }
+    CloseHandle(started.hThread);
+    m_process->handle.Reset(started.hProcess);
+    m_process->id = started.dwProcessId;
+}
+
+HostProcess::HostProcess(HostProcess&&) noexcept = default;
+HostProcess& HostProcess::operator=(HostProcess&&) noexcept = default;
+
+HostProcess::~HostProcess() {
+    if (m_process != nullptr && !m_process->waited) {
+        Kill();
+        Wait();
+    }
+}
+
+// This process joins the host's console for as long as it takes to send the event to all in it, and ignores the event
+// itself from then on, as it may still come after this process has left.
+void HostProcess::Interrupt() {
+    FreeConsole();
+    if (!AttachConsole(m_process->id)) {
+        ThrowLastError("AttachConsole");
+    }
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const DWORD error = GetLastError();
+    FreeConsole();
+    if (!sent) {
+        throw std::system_error(static_cast<int>(error), std::system_category(), "GenerateConsoleCtrlEvent");
+    }
+}
+
+void HostProcess::Kill() {
+    TerminateProcess(m_process->handle.Get(), KILLED);
+}
+
+int HostProcess::Wait() {
+    m_process->waited = true;
+    DWORD status = 0;
+    if (WaitForSingleObject(m_process->handle.Get(), INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(m_process->handle.Get(), &status)) {
+        ThrowLastError("the host's end");
+    }
+    return status == KILLED ? -1 : static_cast<int>(status);
+}
+
+}  // namespace oxel::test
