@@ -67,6 +67,7 @@ Handle OpenExactly(const fs::path& path, DWORD access, DWORD share, bool folder)
 /// A regular file, and the folders above it held open without leave to rename or delete them, so that the path goes
 /// on naming the same file.
 struct Place {
+    std::wstring path;  ///< as resolved
     std::vector<Handle> folders;
     Handle file;
     DWORD volume = 0;
@@ -95,9 +96,30 @@ std::size_t RootLength(std::wstring_view path) {
     return std::min<std::size_t>(path.size(), 3);
 }
 
+/// The path as Windows itself resolves it, with backslashes alone and no "." or ".." left, so that each folder held
+/// on the way is one that the path goes through: Windows takes a slash as a separator too. A "\\?\" path is taken
+/// as it stands, as Windows takes it.
+std::wstring Resolved(const fs::path& file) {
+    const std::wstring& given = file.native();
+    if (given.starts_with(L"\\\\?\\")) {
+        return given;
+    }
+    const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        ThrowLastError();
+    }
+    std::wstring whole(size, L'\0');
+    const DWORD length = GetFullPathNameW(given.c_str(), size, whole.data(), nullptr);
+    if (length == 0 || length >= size) {
+        ThrowLastError();
+    }
+    whole.resize(length);
+    return whole;
+}
+
 Place LocateRegularFile(const fs::path& file) {
     constexpr DWORD HELD = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    const std::wstring& whole = file.native();
+    const std::wstring whole = Resolved(file);
     const std::size_t root = RootLength(whole);
     const std::size_t nameStart = whole.rfind(L'\\') + 1;  // 0 without a backslash
     if (nameStart < root || nameStart == whole.size()) {
@@ -110,10 +132,10 @@ Place LocateRegularFile(const fs::path& file) {
         folders.push_back(OpenExactly(whole.substr(0, end), FILE_READ_ATTRIBUTES, HELD, true));
     }
     // The file itself shares deletion, which its move needs; it is renamed, never opened, by its path.
-    Handle handle = OpenExactly(file, GENERIC_READ | DELETE, HELD | FILE_SHARE_DELETE, false);
+    Handle handle = OpenExactly(whole, GENERIC_READ | DELETE, HELD | FILE_SHARE_DELETE, false);
     BY_HANDLE_FILE_INFORMATION facts{};
     Check(GetFileInformationByHandle(handle.Get(), &facts));
-    return {std::move(folders), std::move(handle), facts.dwVolumeSerialNumber};
+    return {whole, std::move(folders), std::move(handle), facts.dwVolumeSerialNumber};
 }
 
 DWORD VolumeOf(HANDLE handle) {
@@ -217,9 +239,9 @@ void CopyThenRemove(const Place& from, const fs::path& to) {
 
 /// A rename within the volume never follows a link; write-through returns once it is on disk. Across volumes the
 /// copy is read from the file that was checked, and the original goes once the copy is on disk.
-void Move(const Place& from, const fs::path& file, const fs::path& to, DWORD targetVolume) {
+void Move(const Place& from, const fs::path& to, DWORD targetVolume) {
     if (from.volume == targetVolume) {
-        Check(MoveFileExW(file.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+        Check(MoveFileExW(from.path.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
     } else {
         CopyThenRemove(from, to);
     }
@@ -247,7 +269,7 @@ std::error_code QuarantineFile(const fs::path& file, std::string_view detection,
     const std::string note = "detection: " + std::string(detection) + "\npath: " + portable::NarrowText(file) + "\n";
     CreateDurably(noteName, [&](HANDLE noteFile) { WriteAll(noteFile, note); });
     try {
-        Move(from, file, to, VolumeOf(target.Get()));
+        Move(from, to, VolumeOf(target.Get()));
     } catch (const std::system_error&) {
         DeleteFileW(noteName.c_str());
         throw;

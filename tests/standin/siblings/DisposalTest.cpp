@@ -62,9 +62,11 @@ TEST_F(Disposal, NeverFollowsALinkPutInPlaceOfTheFileOrOfAFolder) {
         OXEL_NEEDS_STANDIN(test::WhatMakeLinkNeeds());
     }
 
-    for (const char* path : {"scanned/file", "swapped/file"}) {
-        EXPECT_TRUE(DeleteInfectedFile(At(path))) << path;
-        EXPECT_TRUE(QuarantineFile(At(path), "Name", m_root / "quarantine")) << path;
+    // Windows takes a slash for a separator too.
+    for (const fs::path& path :
+         {At("scanned/file"), At("swapped/file"), fs::path(At("swapped/file").generic_string())}) {
+        EXPECT_TRUE(DeleteInfectedFile(path)) << path;
+        EXPECT_TRUE(QuarantineFile(path, "Name", m_root / "quarantine")) << path;
     }
     EXPECT_TRUE(fs::exists(victim));
     EXPECT_FALSE(fs::exists(m_root / "quarantine"));
@@ -104,6 +106,21 @@ TEST_F(Disposal, SparesAFileThatWasMovedInAfterTheScan) {
     EXPECT_EQ(actions.CallFunc(NOTIFY_ID_DO_ACTION, &action, nullptr), OXEL_SUCCESS);
     EXPECT_TRUE(fs::exists(file));
     EXPECT_EQ(listener.reason, "not deleted: it is no longer the file that was scanned");
+}
+
+TEST_F(Disposal, TakesAFileWhosePathIsSpeltWithSlashesOrDotSegments) {
+    // Windows takes a slash for a separator as well as a backslash.
+    const auto spelt = [this](const char* name) { return fs::path((m_root / name).generic_string()); };
+    const fs::path quarantine = m_root / "quarantine";
+    for (const char* name : {"in/file", "in/./file", "in/other/../file"}) {
+        fs::create_directories(m_root / "in" / "other");
+        std::ofstream(m_root / "in" / "file") << "infected";
+        EXPECT_FALSE(QuarantineFile(spelt(name), "Name", quarantine)) << name;
+        EXPECT_FALSE(fs::exists(m_root / "in" / "file")) << name;
+    }
+    std::ofstream(m_root / "in" / "file") << "infected";
+    EXPECT_FALSE(DeleteInfectedFile(spelt("in/file")));
+    EXPECT_FALSE(fs::exists(m_root / "in" / "file"));
 }
 
 TEST_F(Disposal, TwoFilesOfOneNameBothStayInQuarantine) {
