@@ -217,13 +217,14 @@ class OfflineRescans : public Rescans {
 protected:
     static constexpr std::chrono::milliseconds IDLE = 3000ms;
     static constexpr std::chrono::milliseconds BUSY = 20ms;
+    static constexpr CommandId CLOUD_STATE_QUERY = 0x22400005;  ///< Asked once a pass.
 
     OfflineRescans() {
         if (HasStandin()) {
             m_frozen.emplace(0);
         }
         m_useTaskManager = false;
-        Script(ID_INTERFACE_SKYQ).On<SkyqRequest, CommandReply>(0x22400005, [this](auto&, CommandReply& reply) {
+        Cloud().On<SkyqRequest, CommandReply>(CLOUD_STATE_QUERY, [this](auto&, CommandReply& reply) {
             OXEL_DataHandleWrapper info(0x100DF);
             info.PutUInt32(0xD0001, m_online ? 2 : 1);
             OXEL_DataHandleWrapper message;
@@ -242,20 +243,35 @@ protected:
         }
     }
 
-    /// Lets the thread's present wait end, and returns when it has begun a wait of the length given.
+    /// Lets the thread's present wait end, and returns when it has begun a wait of the length given. Where the clock
+    /// cannot be steered, the thread keeps its own pace: this returns when it has asked for the cloud's state once
+    /// more.
     void Pass(std::chrono::milliseconds nextWait) {
+        if (!HasStandin()) {
+            ASSERT_TRUE(Cloud().WaitForCall(CLOUD_STATE_QUERY, Cloud().Count(CLOUD_STATE_QUERY) + 1));
+            return;
+        }
         ASSERT_TRUE(standin::AwaitTimedWait(m_wait));
         standin::AdvanceClock(std::exchange(m_wait, nextWait));
         ASSERT_TRUE(standin::AwaitTimedWait(nextWait));
     }
 
+    /// Brings the cloud back and returns when the thread has replayed that many files, one a pass, and has then found
+    /// nothing more to replay. At the thread's own pace that takes two passes more, the second an idle period later.
     void ReplayAll(int replays) {
         m_online = true;
+        if (!HasStandin()) {
+            ASSERT_TRUE(m_rescanned.WaitFor(m_rescanned.Size() + replays));
+            ASSERT_TRUE(Cloud().WaitForCall(CLOUD_STATE_QUERY, Cloud().Count(CLOUD_STATE_QUERY) + 2));
+            return;
+        }
         for (int count = 0; count < replays; ++count) {
             Pass(BUSY);
         }
         Pass(IDLE);
     }
+
+    ScriptedSibling& Cloud() { return Script(ID_INTERFACE_SKYQ); }
 
     static bool IsQueued(const WCHAR* path) {
         bool queued = false;
@@ -270,11 +286,6 @@ protected:
         OXEL_DataHandleWrapper message;
         message.PutData(state);
         return SendEvent(0x1000200E, message);
-    }
-
-    void SetUp() override {
-        OXEL_NEEDS_STANDIN("the steered clock");
-        Rescans::SetUp();
     }
 
     std::optional<standin::ScopedClockSpeed> m_frozen;
@@ -308,6 +319,7 @@ TEST_F(OfflineRescans, AFileThatFailsAgainOutOfTurnDisplacesNoOther) {
 }
 
 TEST_F(OfflineRescans, NeitherASuspensionNorAMissingFlowLosesAFile) {
+    OXEL_NEEDS_STANDIN("the steered clock");  // Each change must fall between two given passes.
     ScriptedSibling& flow = Script(ID_INTERFACE_MANUAL_SCAN_FLOW);
     m_online = true;
     StartModule();
