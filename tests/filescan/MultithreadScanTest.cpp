@@ -1,4 +1,5 @@
 // A manual scan whose files are scanned by a pool of workers.
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -284,12 +285,14 @@ TEST_F(MultithreadScanTest, FilesAreReadInTheirOrderOnTheDiskAndThoseWithoutAPla
     ASSERT_EQ(byCluster.size(), 5u);
     Enumeration().AddFile({m_folder + TEXT("\\gone 1")});
     Enumeration().AddFile({m_folder + TEXT("\\gone 2")});
-    std::vector<WString> expected{m_folder + TEXT("\\gone 2")};
-    for (auto file = byCluster.rbegin(); file != byCluster.rend(); ++file) {
-        Enumeration().AddFile({file->second});
-        expected.insert(expected.begin(), file->second);
+    // Listed against their order on the disk.
+    std::for_each(byCluster.rbegin(), byCluster.rend(),
+                  [&](const auto& entry) { Enumeration().AddFile({entry.second}); });
+    std::vector<WString> expected{m_folder + TEXT("\\gone 1")};
+    for (const auto& [cluster, file] : byCluster) {
+        expected.push_back(file);
     }
-    expected.insert(expected.begin(), m_folder + TEXT("\\gone 1"));
+    expected.push_back(m_folder + TEXT("\\gone 2"));
     StartModule();
 
     EXPECT_EQ(ScanFolder(), OXEL_SUCCESS);
