@@ -5,7 +5,6 @@
 #include "standin/windows/Drives.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
-#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -68,7 +67,6 @@ TEST_F(RealtimeScan, DetectionBlocksTheAccessAndReachesTheActionManager) {
 }
 
 TEST_F(RealtimeScan, EveryPathReachesTheEngineInItsLongForm) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
     StartModule();
     const std::pair<WString, WString> cases[] = {
         {TEXT("C:\\a.txt"), TEXT("\\\\?\\C:\\a.txt")},

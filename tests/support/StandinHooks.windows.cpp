@@ -1,5 +1,8 @@
 // The hooks of the Linux stand-in of Windows, for a test built for real Windows. There is nothing to hook, so each
-// throws: a test that needs one skips first, with OXEL_NEEDS_STANDIN, and one that forgot fails where it uses it.
+// throws: a test that needs one skips first, with OXEL_NEEDS_STANDIN, and one that forgot fails where it uses it. Only
+// what Windows itself answers, the names of a drive's volume, is asked of it.
+#include <windows.h>
+
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -65,12 +68,24 @@ void AttachDisk(unsigned, const std::filesystem::path&) {
     NotAvailable("A scripted disk");
 }
 
-WString DeviceNameOf(WCHAR) {
-    NotAvailable("A scripted drive");
+WString DeviceNameOf(WCHAR letter) {
+    const WCHAR drive[] = {letter, TEXT(':'), 0};
+    WCHAR devices[MAX_PATH]{};
+    if (QueryDosDeviceW(drive, devices, MAX_PATH) == 0) {
+        throw std::runtime_error("The drive has no device");
+    }
+    return devices;  // The first of the names.
 }
 
-WString VolumeGuidPathOf(WCHAR) {
-    NotAvailable("A scripted drive");
+WString VolumeGuidPathOf(WCHAR letter) {
+    const WCHAR root[] = {letter, TEXT(':'), TEXT('\\'), 0};
+    WCHAR volume[MAX_PATH]{};
+    if (!GetVolumeNameForVolumeMountPointW(root, volume, MAX_PATH)) {
+        throw std::runtime_error("The drive has no volume");
+    }
+    WString path(volume);
+    path.pop_back();  // Its trailing backslash.
+    return path;
 }
 
 std::optional<WString> ToWindowsPath(const std::filesystem::path&) {

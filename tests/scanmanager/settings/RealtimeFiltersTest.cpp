@@ -3,7 +3,6 @@
 #include "SettingsFixture.h"
 #include "scanmanager/filters/PathServices.h"
 #include "standin/windows/Drives.h"
-#include "support/StandinOnly.h"
 
 namespace oxel::test {
 namespace {
@@ -37,7 +36,6 @@ TEST_F(RealtimeFiltersTest, LastMatchingListNamesTheExclusion) {
 }
 
 TEST_F(RealtimeFiltersTest, DevicePathIsMatchedAsItsVolumeGuidPath) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
     const WString devicePath = standin::DeviceNameOf(TEXT('C')) + TEXT("\\Skip\\a.exe");
     Configure(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\Skip")}));
     EXPECT_EQ(IsRealtimeScanExcluded(devicePath.c_str(), nullptr), Status{SCAN});
@@ -48,7 +46,6 @@ TEST_F(RealtimeFiltersTest, DevicePathIsMatchedAsItsVolumeGuidPath) {
 }
 
 TEST_F(RealtimeFiltersTest, OnlyAPathOnAKnownVolumeDeviceIsConverted) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
     const auto converted = [](WString path) {
         ConvertDevicePathToVolumePath(path);
         return path;

@@ -1,10 +1,11 @@
+#include <filesystem>
 #include <thread>
 
 #include "SettingsFixture.h"
 #include "platform/abi/module/TaskRecord.h"
 #include "scanmanager/scan/ScanBootVirus.h"
-#include "standin/windows/Drives.h"
-#include "support/StandinOnly.h"
+#include "support/TestFiles.h"
+#include "utility/kitCommon/Text.h"
 
 namespace oxel::test {
 namespace {
@@ -68,15 +69,15 @@ TEST_F(ScanOptionTest, NormalisesListEntries) {
 }
 
 TEST_F(ScanOptionTest, ExistingFolderIsListedInBothFormsAndExcludesNoLongerName) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
-    std::filesystem::create_directories(standin::ToHostPath(TEXT("C:\\Data")).value());
-    Config().Set(PRODUCT_CONTEXT, OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\Data")}));
+    const WString folder = Root() + TEXT("Data");  // On Windows its parent has a short name of its own.
+    std::filesystem::create_directories(HostPathOf(folder));
+    Config().Set(PRODUCT_CONTEXT, OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({folder}));
 
     const Exclusions lists = Load().exclusions;
 
     EXPECT_EQ(lists.folders.size(), 2u);
-    EXPECT_EQ(lists.FirstMatch(TEXT("c:\\data\\a.exe")), ExclusionKind{3});
-    EXPECT_EQ(lists.FirstMatch(TEXT("C:\\Database\\a.exe")), ExclusionKind{0});
+    EXPECT_EQ(lists.FirstMatch(ToLower(folder + TEXT("\\a.exe"))), ExclusionKind{3});
+    EXPECT_EQ(lists.FirstMatch(folder + TEXT("base\\a.exe")), ExclusionKind{0});
 }
 
 TEST_F(ScanOptionTest, ListThatOverstatesItsCountGivesWhatItHolds) {
