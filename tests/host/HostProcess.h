@@ -19,7 +19,7 @@ public:
     HostProcess& operator=(HostProcess&&) noexcept;
     ~HostProcess();
 
-    /// As Ctrl-C at its terminal does.
+    /// As Ctrl-C at its terminal does. Throws where the host runs without one, as on Windows.
     void Interrupt();
     /// Ends it at once, giving it no chance to finish anything.
     void Kill();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <stdexcept>
 #include <system_error>
 
 #include "standin/portable/Text.h"
@@ -70,14 +71,14 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
     const ScopedHandle output = OpenStream(folder / "stdout", GENERIC_WRITE, OPEN_EXISTING);
     const ScopedHandle errors = OpenStream(folder / "stderr", GENERIC_WRITE, CREATE_ALWAYS);
     STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW),
-                         .dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW,
-                         .wShowWindow = SW_HIDE,
+                         .dwFlags = STARTF_USESTDHANDLES,
                          .hStdInput = input.Get(),
                          .hStdOutput = output.Get(),
                          .hStdError = errors.Get()};
     PROCESS_INFORMATION started{};
-    // A console of its own, which Interrupt can send Ctrl-C to without reaching any other process.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE | CREATE_UNICODE_ENVIRONMENT,
+    // No console: Wine's host of a new one outlives the process for a while, in its working folder, which the test
+    // then cannot remove.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), folder.c_str(), &startup, &started)) {
         ThrowLastError(command.front());
     }
@@ -96,20 +97,9 @@ HostProcess::~HostProcess() {
     }
 }
 
-// This process joins the host's console for as long as it takes to send the event to all in it, and ignores the event
-// itself from then on, as it may still come after this process has left.
+// Ctrl-C reaches only the processes of a console, and the host has none.
 void HostProcess::Interrupt() {
-    FreeConsole();
-    if (!AttachConsole(m_process->id)) {
-        ThrowLastError("AttachConsole");
-    }
-    SetConsoleCtrlHandler(nullptr, TRUE);
-    const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const DWORD error = GetLastError();
-    FreeConsole();
-    if (!sent) {
-        throw std::system_error(static_cast<int>(error), std::system_category(), "GenerateConsoleCtrlEvent");
-    }
+    throw std::logic_error("the host runs without a console, which Ctrl-C would come from");
 }
 
 void HostProcess::Kill() {

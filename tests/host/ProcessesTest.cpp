@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "HostFixture.h"
+#include "ProcessFacts.h"
 #include "standin/siblings/processes/ProcessTable.h"
 #include "support/ChildProcess.h"
 #include "support/StandinOnly.h"
@@ -59,10 +60,18 @@ TEST_F(HostProcesses, MemoryFindsAMarkerAndEndsTheProcessOnlyOnRequest) {
         ASSERT_TRUE(child.IsAlive());
 
         const HostRun ended = Run({"memory", "--action", action, std::to_string(child.Id())});
+        if (!TellsCriticalProcesses()) {  // then the module leaves it running, and the host says so
+            EXPECT_EQ(ended.output, name + ": Oxel_Test_Marker\n1 scanned, 1 detected, 1 error\n");
+            EXPECT_TRUE(child.IsAlive());
+            continue;
+        }
         EXPECT_EQ(ended.output, name + ": Oxel_Test_Marker (ended)\n1 scanned, 1 detected, 0 errors\n");
         EXPECT_EQ(ended.exitStatus, 1);
         EXPECT_FALSE(child.IsAlive());
         EXPECT_TRUE(Exists("program"));
+    }
+    if (!TellsCriticalProcesses()) {
+        GTEST_SKIP() << "The system cannot say whether a process is critical to it, so the module ended none";
     }
 }
 
@@ -114,7 +123,9 @@ TEST_F(HostProcesses, ProcessesReportsInfectedAndVanishedFilesAndTouchesNothing)
     const HostRun run = Run({"processes", "--json", "--action", "delete", "--exclude", windows ? windows : "/usr"});
     const Strings detections = run.Events("detection", {"path", "action"});
     EXPECT_THAT(detections, Contains(fs::path(infected).generic_string() + " | report").Times(1));
-    EXPECT_THAT(detections, Contains(fs::path(script).generic_string() + " | report"));
+    if (GivesCommandLines()) {
+        EXPECT_THAT(detections, Contains(fs::path(script).generic_string() + " | report"));
+    }
     EXPECT_THAT(run.Events("error", {"path"}), Contains(HasSubstr(fs::path(vanished).generic_string())));
     EXPECT_THAT(run.Events("error", {"path"}), testing::Not(Contains(HasSubstr("/process ")))) << "a label is no path";
     EXPECT_EQ(run.exitStatus, 1);

@@ -204,7 +204,8 @@ TEST_F(HostScan, AnyNumberOfThreadsGivesTheSameResult) {
 
 TEST_F(HostScan, AnInterruptStopsTheScanWhichStillEndsWithItsSummary) {
     if (!FileWatch::SeesUse()) {
-        GTEST_SKIP() << "The system gives no notice of a file being read, so the test cannot tell when the scan begins";
+        GTEST_SKIP() << "The system gives no notice of a file being read, so the test cannot tell when the scan "
+                        "begins; nor has the host a console there for Ctrl-C to come from";
     }
     // Far more to scan than fits between the first file's opening and the signal's arrival.
     for (int index = 0; index < 2000; ++index) {
