@@ -19,7 +19,7 @@ using testing::ElementsAre;
 constexpr WStringView MARKED_FILE = TEXT("C:\\data\\marked.exe");
 constexpr auto DELAY = 2500ms;
 
-/// The clock stands still, so a job waits in its delay until the test lets it run.
+/// On the stand-in the clock stands still, so a job waits in its delay until the test lets it run.
 class AsyncRealtime : public ScanFixture {
 protected:
     AsyncRealtime() {

@@ -25,8 +25,6 @@ protected:
         standin::EnableMetrics(true);
     }
 
-    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
-
     /// The rows that a flush finds counted, with their counts.
     static std::map<std::string, int64_t> FlushedCounts() {
         EXPECT_EQ(QvMetricsScanManager::Flush(), Status{0x20FF0000});

@@ -23,7 +23,7 @@ constexpr std::int32_t STUCK = -1;
 constexpr Status QUEUED{0x20FF0000};
 constexpr Status DISABLED{0xE0FF0033};
 
-/// Time stands still unless a test moves it. An item numbered STUCK lasts until `m_release` is set.
+/// On the stand-in time stands still unless a test moves it. An item numbered STUCK lasts until `m_release` is set.
 class AsyncQueue : public Fixture {
 protected:
     AsyncQueue() {
@@ -32,8 +32,6 @@ protected:
         }
         Create(50'000);
     }
-
-    void SetUp() override { OXEL_NEEDS_STANDIN("the steered clock"); }
 
     ~AsyncQueue() override {
         m_release.Set();
@@ -72,7 +70,7 @@ protected:
         ASSERT_TRUE(m_seen.WaitFor(seen + 1));
     }
 
-    /// Returns when the monitor has made its check.
+    /// Returns when the monitor has made its check. A test that calls this skips first where the clock cannot be held.
     static void CheckAfter(std::chrono::nanoseconds time) {
         ASSERT_TRUE(standin::AwaitTimedWait(2000ms));
         standin::AdvanceClock(time);
@@ -113,6 +111,7 @@ TEST_F(AsyncQueue, HoldsItsBoundPlusOneAndDeliversCopiesInOrder) {
 }
 
 TEST_F(AsyncQueue, AThreadStuckPastTheTimeOutIsReplacedAndLaterDropped) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Start();
     Stick();
     EXPECT_EQ(Put(1), QUEUED);
@@ -134,6 +133,7 @@ TEST_F(AsyncQueue, AThreadStuckPastTheTimeOutIsReplacedAndLaterDropped) {
 }
 
 TEST_F(AsyncQueue, AnItemStuckForHoursIsStillMeasured) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Start();
     Stick();
     CheckAfter(3h);
@@ -141,6 +141,7 @@ TEST_F(AsyncQueue, AnItemStuckForHoursIsStillMeasured) {
 }
 
 TEST_F(AsyncQueue, StaysDisabledOnceElevenThreadsAreAbandoned) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Start();
     for (int thread = 1; thread <= 12; ++thread) {
         Stick();
