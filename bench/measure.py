@@ -44,7 +44,7 @@ def linux():
 def windows():
     """Every program runs under Wine in the project's prefix, and the files are made on its drive C:, since the module's
     question of which file system a folder of Z: (Wine's drive for /) is on gets a line of Wine's on every run. Under
-    Wine the peak memory is mostly Wine's own, and 200,000 files take four minutes a run: those measures are left out.
+    Wine the peak memory is mostly Wine's own, and 200,000 files take over three minutes a run: those are left out.
     yara.exe is the one that cmake/windows/dependencies builds beside the Windows libyara."""
     wine = ROOT / "cmake/windows/wine"
     drive = (Path(os.environ.get("OXEL_WINEPREFIX", ROOT / "build/wine")) / "drive_c").resolve()
