@@ -9,9 +9,9 @@ namespace {
 
 class XmlFile : public Fixture {
 protected:
-    static bool Loads(const std::string& xml) {
+    bool Loads(const std::string& xml) const {
         TiXmlDocument document;
-        return TiXmlLoadFile(document, MakeFile(TEXT("C:\\file.xml"), xml).c_str());
+        return TiXmlLoadFile(document, MakeFile(Root() + TEXT("file.xml"), xml).c_str());
     }
 };
 
