@@ -31,6 +31,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
     std::vector<std::string> command = {fs::read_symlink("/proc/self/exe").replace_filename("hubServiceShell")};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(command.size() + 1);
     for (std::string& argument : command) {
         argv.push_back(argument.data());
     }
@@ -61,7 +62,7 @@ HostProcess& HostProcess::operator=(HostProcess&&) noexcept = default;
 HostProcess::~HostProcess() {
     if (m_process != nullptr && !m_process->waited) {
         Kill();
-        Wait();
+        waitpid(m_process->id, nullptr, 0);
     }
 }
 

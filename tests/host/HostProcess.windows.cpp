@@ -93,7 +93,7 @@ HostProcess& HostProcess::operator=(HostProcess&&) noexcept = default;
 HostProcess::~HostProcess() {
     if (m_process != nullptr && !m_process->waited) {
         Kill();
-        Wait();
+        WaitForSingleObject(m_process->handle.Get(), INFINITE);
     }
 }
 
