@@ -1,12 +1,12 @@
 // What goes into a detection record: its type, its user, and the identity of its file.
 #include <chrono>
-#include <fstream>
 
 #include "CallbackFixture.h"
 #include "callbacks/record/FileIdentity.h"
-#include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
+#include "support/FileTimes.h"
 #include "support/StandinOnly.h"
+#include "support/TestFiles.h"
 #include "utility/kitCommon/ScopedHandle.h"
 #include "utility/kitCommon/Text.h"
 
@@ -92,13 +92,10 @@ TEST_F(DetectionRecordTest, JobTypeGivesTheKindOfResource) {
 }
 
 TEST_F(DetectionRecordTest, FileTimesAreRead) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
-    const std::filesystem::path file = standin::ToHostPath(TEXT("C:\\old.bin")).value();
-    std::ofstream(file) << "x";
-    const std::chrono::sys_time<std::chrono::milliseconds> lastWrite(std::chrono::milliseconds(1500));
-    std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(lastWrite));
+    const WString file = MakeFile(Root() + TEXT("old.bin"), "x");
+    SetLastWriteTime(file, std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(1500)));
 
-    EnterMember(TEXT("C:\\old.bin"), 0);
+    EnterMember(file, 0);
     Detect();
     EXPECT_EQ(Record().ullFileModificationTimeInMS, 1500U);
     EXPECT_EQ(Record().tFileModificationTime, 1);
