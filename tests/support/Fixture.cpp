@@ -1,5 +1,7 @@
 #include "support/Fixture.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <algorithm>
 #include <iostream>
 #include <span>
@@ -18,6 +20,13 @@ Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
     standin::SetInstallation({});
     standin::SetImpersonationResults(OXEL_SUCCESS, OXEL_SUCCESS);
     m_organizer.Register(ID_INTERFACE_CONFIG_MANAGER, m_config);
+    {
+        // The framework's first report on a thread, of a failure or a skip, starts what it keeps for the thread: on
+        // Windows a thread that waits for this one to end.
+        const testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, nullptr);
+    }
+    m_system.CountHandlesFromNow();
 }
 
 Fixture::~Fixture() {
@@ -30,7 +39,8 @@ Fixture::~Fixture() {
     EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
     const std::ptrdiff_t handlesLeft = m_system.HandlesLeftOpen() - m_handlesLeftByDesign;
     EXPECT_GE(handlesLeft, 0) << "More Windows handles were closed than were opened.";
-    EXPECT_LE(handlesLeft, m_handlesOfGivenUpThreads) << "A Windows handle was left open.";
+    EXPECT_LE(handlesLeft, m_handlesOfGivenUpThreads)
+        << "A Windows handle was left open." << m_system.DescribeHandlesOpened();
     if (HasFailure()) {
         PrintLastLogLines();
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/WString.h"
 
@@ -29,8 +30,15 @@ public:
     /// process's own, made afresh for each test and taken away after it.
     [[nodiscard]] static const WString& InstalledFolder();
 
-    /// The handles opened since this was made and still open; negative when more were closed.
+    /// From now on, count the handles that are opened and not closed.
+    void CountHandlesFromNow();
+
+    /// The handles opened since the count began and still open; negative when more were closed.
     [[nodiscard]] std::ptrdiff_t HandlesLeftOpen() const;
+
+    /// Of the handles open now that were not when the count began, their types and names one a line, where the system
+    /// tells them.
+    [[nodiscard]] std::string DescribeHandlesOpened() const;
 
 private:
     struct State;  ///< What each system changed.

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/WString.h"
 #include "standin/portable/Text.h"
@@ -21,6 +25,94 @@ const WCHAR* const TESTS_KEY = TEXT("Software\\OXEL tests");
 /// What the system itself reads below HKEY_LOCAL_MACHINE on the test's behalf, copied into the test's own: the
 /// CryptoAPI finds its providers there, and fails every context without them.
 const std::array<const WCHAR*, 1> SYSTEM_KEYS{TEXT("SOFTWARE\\Microsoft\\Cryptography\\Defaults")};
+
+/// A handle of this process, and the rights that it gives.
+struct OpenHandle {
+    ULONG_PTR value;
+    ACCESS_MASK access;
+};
+
+/// After the last handle, how many values without one end the search.
+constexpr ULONG_PTR VALUES_PAST_THE_LAST = 1024;
+
+// GetProcessHandleCount would say how many in one call, but Wine 8 answers it with zero; and Wine's server may crash
+// while it lists the whole system's handles, when processes start and end meanwhile. So each value is asked for: the
+// system gives out the lowest free one, a multiple of four. In ascending order.
+std::vector<OpenHandle> OwnHandles() {
+    std::vector<OpenHandle> handles;
+    for (ULONG_PTR value = 4, last = 0; value <= last + 4 * VALUES_PAST_THE_LAST; value += 4) {
+        PUBLIC_OBJECT_BASIC_INFORMATION basic{};
+        if (NT_SUCCESS(NtQueryObject(reinterpret_cast<HANDLE>(value), ObjectBasicInformation, &basic, sizeof basic,
+                                     nullptr))) {
+            handles.push_back({value, basic.GrantedAccess});
+            last = value;
+        }
+    }
+    return handles;
+}
+
+WStringView AsText(const UNICODE_STRING& text) {
+    return {text.Buffer, text.Length / sizeof(WCHAR)};
+}
+
+/// The name of the handle's type, such as Event or Key.
+std::string TypeName(const OpenHandle& handle) {
+    alignas(8) std::array<std::byte, 1024> buffer{};
+    ULONG needed = 0;
+    if (!NT_SUCCESS(NtQueryObject(reinterpret_cast<HANDLE>(handle.value), ObjectTypeInformation, buffer.data(),
+                                  buffer.size(), &needed))) {
+        return "?";
+    }
+    return portable::ToUtf8(AsText(reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer.data())->TypeName));
+}
+
+/// Whether the handle is the one that a module's runtime keeps of the test's thread.
+bool IsTheRuntimesOwnOfThisThread(const OpenHandle& handle) {
+    return handle.access == THREAD_ALL_ACCESS && TypeName(handle) == "Thread" &&
+           GetThreadId(reinterpret_cast<HANDLE>(handle.value)) == GetCurrentThreadId();
+}
+
+/// The handles of `now` that were not open at the start, less what the threads' runtime keeps. Each module has a
+/// runtime of its own. For each thread that it serves it keeps a handle of the thread, with all rights, and an event,
+/// until the thread ends: for the test's thread, until the process does. When a thread first uses the module's
+/// thread-local data, it also makes, once, the two semaphores of the lock over its threads' keys. So the first use of
+/// a module's runtime on the test's thread makes up to four handles that stay.
+std::vector<OpenHandle> OpenedSince(const std::vector<OpenHandle>& now, const std::vector<OpenHandle>& atStart) {
+    std::vector<OpenHandle> opened;
+    std::ranges::set_difference(now, atStart, std::back_inserter(opened), {}, &OpenHandle::value, &OpenHandle::value);
+    const std::ptrdiff_t runtimes = std::ranges::count_if(now, IsTheRuntimesOwnOfThisThread);
+    const std::ptrdiff_t newRuntimes = std::erase_if(opened, IsTheRuntimesOwnOfThisThread);
+    for (const auto& [type, most] : {std::pair{"Event", newRuntimes}, std::pair{"Semaphore", 2 * runtimes}}) {
+        std::ptrdiff_t left = most;
+        std::erase_if(opened,
+                      [&](const OpenHandle& handle) { return left > 0 && TypeName(handle) == type && left-- > 0; });
+    }
+    return opened;
+}
+
+/// The handle's type and, where it has one, its object's name.
+std::string Describe(const OpenHandle& openHandle) {
+    const auto handle = reinterpret_cast<HANDLE>(openHandle.value);
+    std::string description = TypeName(openHandle);
+    // Asked for its name, a pipe's handle may wait for the pipe; a disk file's is asked for its path instead.
+    if (description == "File") {
+        std::array<WCHAR, MAX_PATH> path{};
+        if (GetFileType(handle) == FILE_TYPE_DISK &&
+            GetFinalPathNameByHandleW(handle, path.data(), path.size(), FILE_NAME_NORMALIZED) - 1 < path.size() - 1) {
+            description += ' ' + portable::ToUtf8(path.data());
+        }
+        return description;
+    }
+    alignas(8) std::array<std::byte, 4096> buffer{};
+    ULONG needed = 0;
+    if (NT_SUCCESS(NtQueryObject(handle, ObjectNameInformation, buffer.data(), buffer.size(), &needed))) {
+        const UNICODE_STRING& name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data())->Name;
+        if (name.Length > 0) {
+            description += ' ' + portable::ToUtf8(AsText(name));
+        }
+    }
+    return description;
+}
 
 void Check(LSTATUS status, const char* what) {
     if (status != ERROR_SUCCESS) {
@@ -128,6 +220,7 @@ struct IsolatedSystem::State {
     };
 
     WString name;  ///< The test's key below TESTS_KEY.
+    std::vector<OpenHandle> handlesAtStart;
     HKEY tests = nullptr;
     std::array<Override, 2> overrides{{{HKEY_LOCAL_MACHINE, TEXT("HKLM")}, {HKEY_CURRENT_USER, TEXT("HKCU")}}};
 
@@ -187,7 +280,6 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
     const std::filesystem::path installed(InstalledFolder());
     std::filesystem::remove_all(installed);
     std::filesystem::create_directories(installed / "backup");
-    m_handlesAtStart = OpenHandleCount();
 }
 
 IsolatedSystem::~IsolatedSystem() {
@@ -199,16 +291,32 @@ const WString& IsolatedSystem::InstalledFolder() {
     return g_installation.Folder();
 }
 
+void IsolatedSystem::CountHandlesFromNow() {
+    // The system's first message to a debugger opens its lock and keeps it; the test framework sends one with each
+    // failure and skip.
+    OutputDebugStringA("");
+    m_state->handlesAtStart = OwnHandles();
+    m_handlesAtStart = m_state->handlesAtStart.size();
+}
+
 std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
-    return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
+    const std::vector<OpenHandle> now = OwnHandles();
+    const std::vector<OpenHandle>& atStart = m_state->handlesAtStart;
+    std::vector<OpenHandle> closed;
+    std::ranges::set_difference(atStart, now, std::back_inserter(closed), {}, &OpenHandle::value, &OpenHandle::value);
+    return std::ssize(OpenedSince(now, atStart)) - std::ssize(closed);
+}
+
+std::string IsolatedSystem::DescribeHandlesOpened() const {
+    std::string descriptions;
+    for (const OpenHandle& handle : OpenedSince(OwnHandles(), m_state->handlesAtStart)) {
+        descriptions += "\n  " + Describe(handle);
+    }
+    return descriptions;
 }
 
 std::size_t OpenHandleCount() {
-    DWORD count = 0;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &count)) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetProcessHandleCount");
-    }
-    return count;
+    return OwnHandles().size();
 }
 
 }  // namespace oxel::test

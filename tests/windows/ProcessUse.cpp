@@ -2,6 +2,7 @@
 
 #include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <stdexcept>
 #include <vector>
@@ -9,26 +10,8 @@
 namespace oxel::test {
 namespace {
 
-// The system's list of handles with whole process ids, which mingw-w64's <winternl.h> lacks: its own list has 16
-// bits of each id. So the function is declared here with the class as a plain number.
-constexpr ULONG SYSTEM_EXTENDED_HANDLE_INFORMATION = 64;
-constexpr LONG STATUS_INFO_LENGTH_MISMATCH = static_cast<LONG>(0xC0000004);
-using QuerySystemInformation = LONG(NTAPI*)(ULONG infoClass, void* buffer, ULONG size, ULONG* needed);
-
-struct HandleEntry {
-    void* object;
-    ULONG_PTR processId;
-    ULONG_PTR handle;
-    ULONG grantedAccess;
-    USHORT creatorBackTraceIndex;
-    USHORT objectTypeIndex;
-    ULONG attributes;
-    ULONG reserved;
-};
-static_assert(sizeof(HandleEntry) == 40);
-
-/// The list begins with the number of entries and a reserved word.
-constexpr std::size_t LIST_HEADER_WORDS = 2;
+/// After the last handle, how many values without one end the search.
+constexpr ULONG_PTR VALUES_PAST_THE_LAST = 1024;
 
 int CountThreads() {
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -44,33 +27,20 @@ int CountThreads() {
     return threads;
 }
 
-// GetProcessHandleCount would say it in one call, but Wine 8 answers it with zero.
+// GetProcessHandleCount would say it in one call, but Wine 8 answers it with zero; and Wine's server may crash while
+// it lists the whole system's handles, when processes start and end meanwhile. So each value is asked for: the system
+// gives out the lowest free one, a multiple of four.
 std::size_t CountHandles() {
-    static const auto query = reinterpret_cast<QuerySystemInformation>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(TEXT("ntdll.dll")), "NtQuerySystemInformation")));
-    std::vector<ULONG_PTR> buffer(1 << 16);
-    for (;;) {
-        const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR));
-        ULONG needed = 0;
-        const LONG status = query(SYSTEM_EXTENDED_HANDLE_INFORMATION, buffer.data(), size, &needed);
-        if (status == STATUS_INFO_LENGTH_MISMATCH) {
-            buffer.resize(2 * buffer.size());  // other processes may open handles meanwhile
-            continue;
+    std::size_t handles = 0;
+    for (ULONG_PTR value = 4, last = 0; value <= last + 4 * VALUES_PAST_THE_LAST; value += 4) {
+        PUBLIC_OBJECT_BASIC_INFORMATION basic{};
+        if (NT_SUCCESS(NtQueryObject(reinterpret_cast<HANDLE>(value), ObjectBasicInformation, &basic, sizeof basic,
+                                     nullptr))) {
+            ++handles;
+            last = value;
         }
-        if (status < 0) {
-            throw std::runtime_error("NtQuerySystemInformation failed");
-        }
-        const ULONG_PTR count = buffer[0];
-        const auto* entries = reinterpret_cast<const HandleEntry*>(buffer.data() + LIST_HEADER_WORDS);
-        if (count > (buffer.size() - LIST_HEADER_WORDS) * sizeof(ULONG_PTR) / sizeof(HandleEntry)) {
-            throw std::runtime_error("the list of handles overruns its buffer");
-        }
-        std::size_t handles = 0;
-        for (ULONG_PTR index = 0; index < count; ++index) {
-            handles += entries[index].processId == GetCurrentProcessId() ? 1 : 0;
-        }
-        return handles;
     }
+    return handles;
 }
 
 }  // namespace

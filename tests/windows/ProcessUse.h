@@ -14,7 +14,7 @@ struct ProcessUse {
     std::uint64_t committedBytes = 0;
 };
 
-/// The threads from a Toolhelp snapshot, the handles from the system's list of all handles, and the commit charge.
+/// The threads from a Toolhelp snapshot, the handles by asking for each value, and the commit charge.
 ProcessUse MeasureProcess();
 
 }  // namespace oxel::test

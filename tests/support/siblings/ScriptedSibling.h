@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "standin/portable/SharedMutex.h"
 #include "standin/siblings/Sibling.h"
 #include "support/Recording.h"
 
@@ -66,7 +67,7 @@ private:
     void Observe(CommandId command, Observer observer);
     Script ScriptOf(CommandId command);
 
-    std::shared_mutex m_mutex;
+    portable::SharedMutex m_mutex;
     std::map<CommandId, Script> m_scripts;
     std::atomic<Status> m_otherAnswer = OXEL_SUCCESS;
     Recording<CommandId> m_commands;
