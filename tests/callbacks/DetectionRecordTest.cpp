@@ -20,8 +20,8 @@ class DetectionRecordTest : public CallbackFixture {
 protected:
     /// Makes the item one that is scanned through an open file with this content.
     void ScanByHandle(std::string_view content) {
-        m_file = ScopedHandle(
-            CreateFileW(TEXT("C:\\open.bin"), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        m_file = ScopedHandle(CreateFileW(Own(TEXT("open.bin")).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
         ASSERT_TRUE(WriteFile(m_file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
         Item().file = {.handle = m_file.Get(), .options = FileScanOption::ScanByHandle};

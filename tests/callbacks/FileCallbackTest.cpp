@@ -20,10 +20,10 @@ protected:
         });
     }
 
-    static bool Exists(const WCHAR* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
+    static bool Exists(const WString& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-    static void Create(const WCHAR* path) {
-        ASSERT_TRUE(CloseHandle(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
+    static void Create(const WString& path) {
+        ASSERT_TRUE(CloseHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
     }
 };
 
@@ -52,11 +52,11 @@ TEST_F(FileCallbackTest, CallThatIsCutShortLeavesNoneOfTheEnginesTextsInTheRecor
 }
 
 TEST_F(FileCallbackTest, RecordNamesTheDetectedObjectAmongTheCleanOnesOfAScan) {
-    EnterMember(TEXT("C:\\clean before.dll"), 0);
+    EnterMember(Own(TEXT("clean before.dll")), 0);
     Call(1, 0);
     ReturnToFile();
     Detect();
-    EnterMember(TEXT("C:\\clean after.dll"), 0);
+    EnterMember(Own(TEXT("clean after.dll")), 0);
     Call(1, 0);
 
     EXPECT_EQ(Record().resource.pwszLocation, SCANNED_FILE);
@@ -360,18 +360,18 @@ TEST_F(FileCallbackTest, FailedCleanFallsBackByItsError) {
 
 TEST_F(FileCallbackTest, OnlyTheFirstBackupThatExistsIsKept) {
     m_decision = 3;
-    Create(TEXT("C:\\first.bak"));
-    Create(TEXT("C:\\second.bak"));
+    Create(Own(TEXT("first.bak")));
+    Create(Own(TEXT("second.bak")));
 
-    for (const WCHAR* backup :
-         {TEXT("C:\\gone.bak"), TEXT("C:\\first.bak"), TEXT("C:\\first.bak"), TEXT("C:\\second.bak")}) {
+    for (const WString& backup :
+         {Own(TEXT("gone.bak")), Own(TEXT("first.bak")), Own(TEXT("first.bak")), Own(TEXT("second.bak"))}) {
         Detect();
         SetFieldText(Block().backupPath, backup);
         Call(2, 0, 3);
     }
-    EXPECT_EQ(ViewOrEmpty(Record().pwszBackupPath), TEXT("C:\\first.bak"));
-    EXPECT_TRUE(Exists(TEXT("C:\\first.bak")));
-    EXPECT_FALSE(Exists(TEXT("C:\\second.bak")));
+    EXPECT_EQ(ViewOrEmpty(Record().pwszBackupPath), Own(TEXT("first.bak")));
+    EXPECT_TRUE(Exists(Own(TEXT("first.bak"))));
+    EXPECT_FALSE(Exists(Own(TEXT("second.bak"))));
 }
 
 }  // namespace

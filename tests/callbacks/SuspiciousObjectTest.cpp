@@ -16,8 +16,6 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr WStringView FILE_PATH = TEXT("C:\\data\\odd.exe");
-constexpr WStringView SCAN_PATH = TEXT("\\\\?\\C:\\data\\odd.exe");
 constexpr std::int64_t ZONE_OFFSET = 5 * 3600;
 
 /// A suspicious-object log, with copies of what it points to.
@@ -28,9 +26,12 @@ struct SeenLog {
 
 class SuspiciousObjectTest : public ScanFixture {
 public:
+    const WString m_filePath = Own(TEXT("data\\odd.exe"));
+    const WString m_scanPath = TEXT("\\\\?\\") + m_filePath;
+
     SuspiciousObjectTest() : m_ownZone(UseTimeZone("EAST-5")) {
         Config().Set(OXEL_CFG_SUSPICIOUS_TRIGGER_TYPE_MASK, std::uint64_t{0xF});
-        AddFile(FILE_PATH, "odd");
+        AddFile(m_filePath, "odd");
         Engine().Mark("odd", {.beforeCallback = [this](auto& session, auto& block) { Raise(session, block); }});
         SystemInfo().On<SiFileStatRequest, SiFileStat>(0x23200004, [](auto&, SiFileStat& out) {
             out = {.md5 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, .sha1 = {7}, .fileSize = 3};
@@ -82,7 +83,7 @@ public:
         return events;
     }
 
-    ScanTask task = ScanTask::RealtimeFile(FILE_PATH);
+    ScanTask task = ScanTask::RealtimeFile(m_filePath);
     KoraCoordination coordination{.deepScan = {.size = 4, .bytes = "deep!"},
                                   .revertCleanup = {.size = 3, .bytes = "rve!"},
                                   .xdr = {.size = 3, .bytes = "xdr!"},
@@ -134,7 +135,7 @@ TEST_F(SuspiciousObjectTest, TravelsFromItsTriggerThroughTheQueueToTheActionMana
     EXPECT_EQ(item.processId, 4321u);
     EXPECT_EQ(item.eventId, 55u);
     EXPECT_TRUE(item.remoteAccess);
-    EXPECT_EQ(FieldText(item.filePath), SCAN_PATH);
+    EXPECT_EQ(FieldText(item.filePath), m_scanPath);
     EXPECT_EQ(item.prevalence, 11u);
     EXPECT_EQ(item.maturity, 22u);
     EXPECT_EQ(item.md5[15], 16);
@@ -330,8 +331,8 @@ TEST_F(SuspiciousObjectTest, DeepScanItemOwnsAllThatItNeeds) {
     const DeepScanQueueRequest request = deepScans.At(0);
     const OXEL_KoraxDeepScanData& data = *request.data;
     EXPECT_EQ(request.m_JobType, 2u);
-    EXPECT_EQ(request.path.get(), SCAN_PATH);
-    EXPECT_EQ(WStringView(data.pScanFile.get(), data.scanFileLength), SCAN_PATH);
+    EXPECT_EQ(request.path.get(), m_scanPath);
+    EXPECT_EQ(WStringView(data.pScanFile.get(), data.scanFileLength), m_scanPath);
     EXPECT_EQ(std::string(data.dScanCtx.get(), data.size_of_dScanCtx), "deep");
     EXPECT_EQ(std::string(data.correlationId.get()).size(), 36u);
     EXPECT_EQ(data.ScanType, 4u);
@@ -364,7 +365,7 @@ TEST_F(SuspiciousObjectTest, DeepScanNamesTheParentProcessThatTheWhiteParentChec
 }
 
 TEST_F(SuspiciousObjectTest, DeepScanOfAManualScanHasAnEmptySourceQuery) {
-    task = ScanTask::ManualPath(FILE_PATH);
+    task = ScanTask::ManualPath(m_filePath);
     coordination.deepScan = {};
     StartModule();
 
@@ -384,7 +385,7 @@ TEST_F(SuspiciousObjectTest, DeepScanRefusesHalfAContextAndAPathBeyond260Charact
         task = ScanTask::RealtimeFile(path);
         ScanWith(0x1);
     }
-    task = ScanTask::RealtimeFile(FILE_PATH);
+    task = ScanTask::RealtimeFile(m_filePath);
     coordination.deepScan.bytes = nullptr;
     ScanWith(0x1);
 

@@ -16,7 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 
-constexpr WStringView MARKED_FILE = TEXT("C:\\data\\marked.exe");
 constexpr auto DELAY = 2500ms;
 
 /// On the stand-in the clock stands still, so a job waits in its delay until the test lets it run.
@@ -46,7 +45,10 @@ protected:
         ASSERT_TRUE(Log().WaitFor("CAsyncDenyHelper::EraseDenyPath", ++m_jobsRun));
     }
 
-    static Status Access(WStringView path = MARKED_FILE) { return Scan(ScanTask::RealtimeFile(path)); }
+    Status Access() { return Access(m_markedFile); }
+    static Status Access(WStringView path) { return Scan(ScanTask::RealtimeFile(path)); }
+
+    const WString m_markedFile = Own(TEXT("data\\marked.exe"));
 
 private:
     std::optional<standin::ScopedClockSpeed> m_stillClock;
@@ -61,7 +63,7 @@ TEST_F(AsyncRealtime, AccessIsBlockedAtOnceAndDeniedUntilTheOneActionIsTaken) {
     denied.Take();
 
     for (int access = 0; access < 2; ++access) {
-        ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_markedFile);
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
         EXPECT_EQ(task.Item().status, OXEL_ACCESS_BLOCKED);
     }
@@ -83,8 +85,8 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     Config().Set(OXEL_CFG_RAMPART_REG_AM_DETECTION_ENABLE, std::uint64_t{1});
     Config().Set(OXEL_CFG_KORAX_WHITE_PARENT_PROCESS_ENABLE, true);
     Config().Set(OXEL_CFG_KORAX_SCAN_BIT_MASK, 1);
-    Config().Set(OXEL_CFG_BACKUP_FOLDER, TEXT("C:\\backup"));
-    MakeFile(TEXT("C:\\backup\\earlier"), "");
+    Config().Set(OXEL_CFG_BACKUP_FOLDER, Own(TEXT("backup")));
+    MakeFile(Own(TEXT("backup\\earlier")), "");
     Script(ID_INTERFACE_KIT_SYSINFO);
     auto& clients = Script(ID_INTERFACE_RAMPART_ENGINE).Record<RampartDetectionReport>(0x20320021, [](auto& report) {
         return std::tuple(WString(report.pcwszShareName, report.shareNameLength / 2),
@@ -93,10 +95,10 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     });
     Engine().Mark("marked", {.detection = TEXT("Twice"),
                              .cleansNeeded = 2,
-                             .beforeCallback = [](const EngineSession&, KoraFileControlBlock& block) {
+                             .beforeCallback = [this](const EngineSession&, KoraFileControlBlock& block) {
                                  const KoraCallbackData& data = *block.callbackData;
                                  EXPECT_TRUE(data.parentProcess->valid);
-                                 EXPECT_TRUE(WStringView(data.subjectPath).ends_with(MARKED_FILE));
+                                 EXPECT_TRUE(WStringView(data.subjectPath).ends_with(m_markedFile));
                              }});
     ActionManager().Decide(ActionCode::Clean);
     StartModule();
@@ -105,7 +107,7 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     // The request, and the stack of its thread, are gone before the job runs.
     std::thread([&] {
         const auto [share, sid, address] = client;
-        const auto task = std::make_unique<ScanTask>(ScanTask::RealtimeFile(MARKED_FILE));
+        const auto task = std::make_unique<ScanTask>(ScanTask::RealtimeFile(m_markedFile));
         task->task.message.PutString(MSG_ID_REQUEST_ID, "request 7");
         task->access.deviceType = DeviceType::Network;
         task->access.ulDesiredAccess = FILE_EXECUTE;
@@ -128,12 +130,12 @@ TEST_F(AsyncRealtime, JobNeedsNothingOfItsRequest) {
     EXPECT_EQ(rescan.sourceQuery->source_subtype, 3);
     EXPECT_EQ(rescan.as, (standin::Requester{REQUESTER_THREAD_ID, REQUESTER_PROCESS_ID}));
     const SeenAction action = ActionManager().Actions().At(0);
-    EXPECT_EQ(action.path, MARKED_FILE);
+    EXPECT_EQ(action.path, m_markedFile);
     EXPECT_EQ(action.contextId, "00000002-0001-0000-0000-000000000001");
     EXPECT_EQ(action.trackingId, "00000002-0001-0000-0000-000000000001");
     EXPECT_EQ(action.requestId, "request 7");
     const WString reservedBackup(action.message.WStringOrEmpty(7));
-    EXPECT_TRUE(reservedBackup.starts_with(TEXT("C:\\backup\\")));
+    EXPECT_TRUE(reservedBackup.starts_with(Own(TEXT("backup\\"))));
     EXPECT_EQ(GetFileAttributesW(reservedBackup.c_str()), INVALID_FILE_ATTRIBUTES) << "It stayed empty.";
 }
 
@@ -145,7 +147,7 @@ TEST_F(AsyncRealtime, ShutDownLetsQueuedJobsFinish) {
     {
         std::vector<std::jthread> requesters;
         for (const WCHAR letter : WStringView(TEXT("abcdef"))) {
-            requesters.emplace_back([=] { EXPECT_EQ(Access(WString(MARKED_FILE) + letter), OXEL_SUCCESS); });
+            requesters.emplace_back([=, this] { EXPECT_EQ(Access(m_markedFile + letter), OXEL_SUCCESS); });
         }
     }
     EXPECT_EQ(ActionManager().Actions().Size(), 0u);
@@ -182,7 +184,7 @@ TEST_F(AsyncRealtime, APoolThatCannotStartLeavesEveryActionToTheRequester) {
         }
         EXPECT_EQ(Access(), OXEL_SUCCESS);
     }
-    EXPECT_EQ(Access(TEXT("C:\\data\\marked too.exe")), OXEL_SUCCESS) << "The pool is not tried again.";
+    EXPECT_EQ(Access(Own(TEXT("data\\marked too.exe"))), OXEL_SUCCESS) << "The pool is not tried again.";
 
     ASSERT_EQ(ActionManager().Actions().Size(), 2u);
     EXPECT_EQ(ActionManager().Actions().At(0).threadId, GetCurrentThreadId());
@@ -211,9 +213,9 @@ TEST_F(AsyncRealtime, FileThatWasNotScannedIsNoSuccess) {
     Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
     StartModule();
 
-    EXPECT_EQ(Access(TEXT("C:\\clean")), OXEL_SUCCESS);
-    EXPECT_EQ(Access(TEXT("C:\\no answer")), Status{0xE0FF0001});
-    EXPECT_EQ(Access(TEXT("C:\\locked")), Status{0xE00F000A});
+    EXPECT_EQ(Access(Own(TEXT("clean"))), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("no answer"))), Status{0xE0FF0001});
+    EXPECT_EQ(Access(Own(TEXT("locked"))), Status{0xE00F000A});
     RunWaitingJob();
 }
 
@@ -223,7 +225,7 @@ TEST_F(AsyncRealtime, AJobWhoseScanFailsIsLoggedUnlessTheScanEndedQuietly) {
     ActionManager().Decide(ActionCode::Clean);
     StartModule();
     EXPECT_EQ(Access(), OXEL_SUCCESS);
-    EXPECT_EQ(Access(TEXT("C:\\data\\marked too.exe")), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("data\\marked too.exe"))), OXEL_SUCCESS);
 
     // Each job scans its file again after the clean, by when the engine no longer answers.
     Engine().Mark("marked", {.callFailure = Status{0xA0180001}});
@@ -239,7 +241,7 @@ TEST_F(AsyncRealtime, CleanFileWhoseCloudQueryFailedIsQueuedForARescan) {
     Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
     Engine().Mark("unsure", {.skyq = {.useTaskManager = 1, .mode = SkyqRescanMode::TaskManager}});
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\unsure"));
+    ScanTask task = ScanTask::RealtimeFile(Own(TEXT("unsure")));
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 

@@ -30,17 +30,17 @@ public:
 };
 
 TEST_F(CobraTargetTest, ScanQueuesItsDetectionOnlyWhenTheRequestWantsTargets) {
-    AddFile(TEXT("C:\\a.exe"), MARKER);
+    AddFile(Own(TEXT("a.exe")), MARKER);
     StartModule();
     g_ullInstallTime = 1;
-    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.exe"));
+    ScanTask task = ScanTask::RealtimeFile(Own(TEXT("a.exe")));
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     task.request.uiScanFlags.Set(ScanFlag::CollectCobraTargets);
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
     const std::vector<CobraQueueItem> targets = g_pScanManager->CobraMomList().TakeAll();
     ASSERT_EQ(targets.size(), 1u);
-    EXPECT_TRUE(targets[0].path.ends_with(TEXT("C:\\a.exe")));
+    EXPECT_TRUE(targets[0].path.ends_with(Own(TEXT("a.exe"))));
     EXPECT_EQ(targets[0].threatName, THREAT_NAME);
 }
 

@@ -42,7 +42,8 @@ TEST_F(FileScanCommands, ItemOfAnotherKindOfRequestIsNotScanned) {
     control.kind = RequestKind::RealtimeMemory;
     ScanData item;
     item.type = ScanType::File;
-    item.locator = TEXT("C:\\a.exe");
+    const WString path = Own(TEXT("a.exe"));
+    item.locator = path.c_str();
     ParamStartScan param{.control = &control, .item = &item};
 
     EXPECT_EQ(handler.CallFunc(74108, &param, nullptr), OXEL_SUCCESS) << "Without an engine, a scan would have failed.";

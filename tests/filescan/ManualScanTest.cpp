@@ -4,6 +4,7 @@
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/Text.h"
 
 namespace oxel::test {
 namespace {
@@ -11,24 +12,30 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr WStringView FOLDER = TEXT("C:\\data");
 constexpr Status STOPPED{0x20180015};
 
 class ManualFileScan : public ScanFixture {
 protected:
+    const WString m_folder = Own(TEXT("data"));
+
     void AddFiles(std::initializer_list<WStringView> names) {
         for (const WStringView name : names) {
-            AddFile(WString(FOLDER) + TEXT('\\') + WString(name));
+            AddFile(m_folder + TEXT('\\') + WString(name));
         }
     }
 
-    /// The scanned paths, those in `FOLDER` from there on.
+    /// The scanned paths, those in `m_folder` from there on.
     std::vector<WString> Scanned() {
         std::vector<WString> paths = Engine().ScannedPaths();
         for (WString& path : paths) {
-            path.erase(0, path.starts_with(FOLDER) ? FOLDER.size() + 1 : 0);
+            path.erase(0, path.starts_with(m_folder) ? m_folder.size() + 1 : 0);
         }
         return paths;
+    }
+
+    static WString Upper(WString path) {
+        std::ranges::transform(path, path.begin(), UpperCase);
+        return path;
     }
 
     static ScanTask FromCaller(WStringView path) {
@@ -41,10 +48,10 @@ protected:
 
 TEST_F(ManualFileScan, EveryFileIsScannedInOneContextAndCounted) {
     AddFiles({TEXT("a.txt"), TEXT("sub\\b.txt")});
-    AddFile(TEXT("C:\\data\\c.exe"), MARKER);
+    AddFile(Own(TEXT("data\\c.exe")), MARKER);
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), OXEL_SUCCESS);
 
     EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.txt"), TEXT("sub\\b.txt"), TEXT("c.exe")));
     EXPECT_EQ(Engine().ContextOptions().Size(), 1u);
@@ -53,7 +60,7 @@ TEST_F(ManualFileScan, EveryFileIsScannedInOneContextAndCounted) {
     EXPECT_EQ(request.flags.Bits(), 2u);
     EXPECT_NE(request.buffer, nullptr);
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
-    EXPECT_EQ(ActionManager().Actions().At(0).path, TEXT("C:\\data\\c.exe"));
+    EXPECT_EQ(ActionManager().Actions().At(0).path, Own(TEXT("data\\c.exe")));
     EXPECT_EQ(LastProgress().countedFiles, 3u);
     EXPECT_EQ(LastProgress().addedCount, 1u);
 }
@@ -61,10 +68,10 @@ TEST_F(ManualFileScan, EveryFileIsScannedInOneContextAndCounted) {
 TEST_F(ManualFileScan, ItemSaysHowFarTheWalkGoes) {
     AddFiles({TEXT("a.txt"), TEXT("b.exe"), TEXT("sub\\c.exe")});
     StartModule();
-    ScanTask task = ScanTask::ManualPath(TEXT("C:\\data\\a.txt"));
-    task.Add(ScanType::File, FOLDER);
-    SetFieldText(task.AddPath(TEXT("C:")).file.wszWildCard, TEXT("*.EXE"));
-    std::ranges::fill(task.AddPath(TEXT("C:\\data\\sub")).file.wszWildCard, TEXT('x'));
+    ScanTask task = ScanTask::ManualPath(Own(TEXT("data\\a.txt")));
+    task.Add(ScanType::File, m_folder);
+    SetFieldText(task.AddPath(WStringView(Root()).substr(0, Root().size() - 1)).file.wszWildCard, TEXT("*.EXE"));
+    std::ranges::fill(task.AddPath(Own(TEXT("data\\sub"))).file.wszWildCard, TEXT('x'));
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
@@ -79,13 +86,13 @@ TEST_F(ManualFileScan, ItemSaysHowFarTheWalkGoes) {
 }
 
 TEST_F(ManualFileScan, ExclusionsHoldForTheWalkAndForWholeItems) {
-    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\data\\skip")}));
-    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST, PathListMessage({TEXT("C:\\data\\skip.txt")}));
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({Own(TEXT("data\\skip"))}));
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FILE_LIST, PathListMessage({Own(TEXT("data\\skip.txt"))}));
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_EXTENSION_LIST, TEXT("log"));
     AddFiles({TEXT("skip\\a.txt"), TEXT("skip.txt"), TEXT("a.LOG"), TEXT("skipper\\a.txt"), TEXT("old.log\\b.txt")});
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
-    for (const auto* item : {TEXT("C:\\data\\skip\\a.txt"), TEXT("C:\\data\\a.LOG"), TEXT("C:\\data\\old.log")}) {
+    ScanTask task = ScanTask::ManualPath(m_folder);
+    for (const WString& item : {Own(TEXT("data\\skip\\a.txt")), Own(TEXT("data\\a.LOG")), Own(TEXT("data\\old.log"))}) {
         task.AddPath(item);
     }
 
@@ -106,12 +113,12 @@ TEST_F(ManualFileScan, NetworkPathIsMatchedInTheFormThatUsersWrite) {
 
 TEST_F(ManualFileScan, LargeFilesNeedTheirFlag) {
     Config().Set(OXEL_CFG_SCMGR_MAX_FILE_SCAN_SIZE, 1u);
-    MakeFile(TEXT("C:\\data\\below"), "");
-    Enumeration().AddFile({TEXT("C:\\data\\below"), (1 << 20) - 1});
-    Enumeration().AddFile({TEXT("C:\\data\\at"), 1 << 20});
-    Enumeration().AddFile({TEXT("C:\\data\\huge"), std::uint64_t{1} << 32});
+    MakeFile(Own(TEXT("data\\below")), "");
+    Enumeration().AddFile({Own(TEXT("data\\below")), (1 << 20) - 1});
+    Enumeration().AddFile({Own(TEXT("data\\at")), 1 << 20});
+    Enumeration().AddFile({Own(TEXT("data\\huge")), std::uint64_t{1} << 32});
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
+    ScanTask task = ScanTask::ManualPath(m_folder);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     task.request.uiScanFlags = ScanFlags::FromBits(0x800000);
@@ -122,9 +129,9 @@ TEST_F(ManualFileScan, LargeFilesNeedTheirFlag) {
 
 TEST_F(ManualFileScan, OfflinePlaceholderIsNotReadAndMarksTheItem) {
     Config().Set(OXEL_CFG_SCMGR_SCAN_OFFLINE_FILE, false);
-    AddFile(TEXT("C:\\data\\cloud.doc"), MARKER, 0x401000);
+    AddFile(Own(TEXT("data\\cloud.doc")), MARKER, 0x401000);
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
+    ScanTask task = ScanTask::ManualPath(m_folder);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
@@ -133,38 +140,38 @@ TEST_F(ManualFileScan, OfflinePlaceholderIsNotReadAndMarksTheItem) {
 }
 
 TEST_F(ManualFileScan, FileInTheCommonCacheIsCountedButNotScanned) {
-    Script(ID_INTERFACE_COMMON_SCAN_CACHE).On(0x23500001, [](void* path, void*) {
-        return WStringView(static_cast<WCHAR*>(path)) == TEXT("C:\\data\\known") ? Status{0x20350001} : OXEL_SUCCESS;
+    Script(ID_INTERFACE_COMMON_SCAN_CACHE).On(0x23500001, [known = Own(TEXT("data\\known"))](void* path, void*) {
+        return WStringView(static_cast<WCHAR*>(path)) == known ? Status{0x20350001} : OXEL_SUCCESS;
     });
     AddFiles({TEXT("known"), TEXT("new")});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), OXEL_SUCCESS);
 
     EXPECT_THAT(Scanned(), ElementsAre(TEXT("new")));
     EXPECT_EQ(LastProgress().countedFiles, 2u);
 }
 
 TEST_F(ManualFileScan, QuickScanScansEachFileAndStreamOnceWhoeverNamesIt) {
-    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("C:\\skip")}));
-    MakeFile(TEXT("C:\\data\\a.exe"), "clean");
-    Enumeration().AddFile({.path = TEXT("C:\\data\\a.exe"), .streams = {TEXT("hidden")}});
-    AddFile(TEXT("C:\\run\\b.exe"));
-    AddFile(TEXT("C:\\skip\\c.exe"));
-    for (const auto* entry : {TEXT("C:\\DATA\\A.EXE"), TEXT("C:\\run\\b.exe"), TEXT("C:\\skip\\c.exe")}) {
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({Own(TEXT("skip"))}));
+    MakeFile(Own(TEXT("data\\a.exe")), "clean");
+    Enumeration().AddFile({.path = Own(TEXT("data\\a.exe")), .streams = {TEXT("hidden")}});
+    AddFile(Own(TEXT("run\\b.exe")));
+    AddFile(Own(TEXT("skip\\c.exe")));
+    for (const WString& entry : {Upper(Own(TEXT("data\\a.exe"))), Own(TEXT("run\\b.exe")), Own(TEXT("skip\\c.exe"))}) {
         Enumeration().AddAutorun(entry);
     }
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
+    ScanTask task = ScanTask::ManualPath(m_folder);
     task.request.mode = ManualScanMode::Quick;
     task.request.uiScanFlags = ScanFlags::FromBits(0x2000);
     task.request.userToken = 77;
-    task.AddPath(TEXT("C:\\")).file.options = FileScanOption::Autorun;
-    task.AddPath(TEXT("C:\\"));
+    task.AddPath(Root()).file.options = FileScanOption::Autorun;
+    task.AddPath(Root());
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
-    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.exe"), TEXT("a.exe:hidden"), TEXT("C:\\run\\b.exe")));
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a.exe"), TEXT("a.exe:hidden"), Own(TEXT("run\\b.exe"))));
     EXPECT_EQ(Engine().Scans().At(1).jobType, JobType{2});
     EXPECT_EQ(Enumeration().Requests().At(1)["UserToken"], 77);
 }
@@ -193,10 +200,10 @@ TEST_F(ManualFileScan, NetworkDriveIsWalkedAsTheCallerAndAppVDriveAsTheOfficeSer
 
 TEST_F(ManualFileScan, OnlyAnEncryptedFileIsReadAsTheCaller) {
     Config().Set(OXEL_CFG_SCMGR_OPEN_ENCRYPTED_FILE_LFA_TYPE, 2u);
-    AddFile(TEXT("C:\\data\\secret"), "clean", FILE_ATTRIBUTE_ENCRYPTED);
-    AddFile(TEXT("C:\\data\\plain"));
+    AddFile(Own(TEXT("data\\secret")), "clean", FILE_ATTRIBUTE_ENCRYPTED);
+    AddFile(Own(TEXT("data\\plain")));
     StartModule();
-    ScanTask task = FromCaller(FOLDER);
+    ScanTask task = FromCaller(m_folder);
     task.task.message.PutUInt32(0x209C9, 1);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -226,13 +233,13 @@ TEST_F(ManualFileScan, ScanThatCouldNotRunIsNoSuccess) {
     AddFiles({TEXT("a.txt")});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("C:\\missing"))), Status{0xE0FF0007});
+    EXPECT_EQ(Scan(ScanTask::ManualPath(Own(TEXT("missing")))), Status{0xE0FF0007});
 
     Organizer()->Remove(ID_INTERFACE_ENUM);
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE0FF000F});
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), Status{0xE0FF000F});
 
     Organizer()->Remove(ID_INTERFACE_KORA_ENGINE);
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE0FF0010});
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), Status{0xE0FF0010});
     EXPECT_TRUE(Log().Contains("Kora Interface is not ready.", 5));
 }
 
@@ -241,7 +248,7 @@ TEST_F(ManualFileScan, WalkGoesOnPastAFailedFileAndEndsWithTheLastStatus) {
     AddFiles({TEXT("broken1"), TEXT("a.txt"), TEXT("broken2")});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), Status{0xE00F0008});
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), Status{0xE00F0008});
 
     EXPECT_EQ(Scanned().size(), 3u);
 }
@@ -250,15 +257,15 @@ TEST_F(ManualFileScan, FileThatTheEngineCannotOpenIsDeferredByItsPath) {
     Config().Set(OXEL_CFG_SCMGR_DEFER_SCAN_ENABLE, true);
     Engine().Mark("locked", {.error = KORA_ERR_ACCESS});
     AddFiles({TEXT("a.txt")});
-    AddFile(TEXT("C:\\data\\b.exe"), "locked");
+    AddFile(Own(TEXT("data\\b.exe")), "locked");
     auto& deferred = Script(ID_INTERFACE_REALTIME_FLOW).Record<TaskRecord>(24133, [](const TaskRecord& task) {
         return std::pair{WString(task.message.WStringOrEmpty(0x20BBE)), task.message.Int32Or(0x190001)};
     });
     StartModule();
 
-    std::ignore = Scan(ScanTask::ManualPath(FOLDER));
+    std::ignore = Scan(ScanTask::ManualPath(m_folder));
 
-    EXPECT_THAT(deferred.All(), ElementsAre(std::pair{WString(TEXT("C:\\data\\b.exe")), 1}));
+    EXPECT_THAT(deferred.All(), ElementsAre(std::pair{WString(Own(TEXT("data\\b.exe"))), 1}));
     EXPECT_FALSE(Log().Contains("(NULL)"));
 }
 
@@ -267,7 +274,7 @@ TEST_F(ManualFileScan, StopReachesTheEngineAndEndsTheWalk) {
     Engine().BeforeEachScan([](const SeenScan&) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); });
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), STOPPED);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), STOPPED);
 
     EXPECT_THAT(Scanned(), ElementsAre(TEXT("a")));
     EXPECT_EQ(Engine().Count(CMD_KORA_ENG_STOP_SCAN), 1u);
@@ -275,11 +282,11 @@ TEST_F(ManualFileScan, StopReachesTheEngineAndEndsTheWalk) {
 
 TEST_F(ManualFileScan, EngineBreakStopsTheScanEvenInItsLastStream) {
     Engine().Mark(":hidden", {.status = Status{0xA00F0001}});
-    MakeFile(TEXT("C:\\data\\a"), "clean");
-    Enumeration().AddFile({.path = TEXT("C:\\data\\a"), .streams = {TEXT("hidden"), TEXT("more")}});
+    MakeFile(Own(TEXT("data\\a")), "clean");
+    Enumeration().AddFile({.path = Own(TEXT("data\\a")), .streams = {TEXT("hidden"), TEXT("more")}});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::ManualPath(FOLDER)), STOPPED);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_folder)), STOPPED);
 
     EXPECT_THAT(Scanned(), ElementsAre(TEXT("a"), TEXT("a:hidden")));
 }
@@ -295,10 +302,10 @@ TEST_F(ManualFileScan, PauseHoldsTheNextFileUntilTheScanIsResumed) {
         }
     });
     StartModule();
-    ScanTask task = ScanTask::ManualPath(FOLDER);
+    ScanTask task = ScanTask::ManualPath(m_folder);
     BackgroundScan scan(task);
 
-    ASSERT_TRUE(WaitForProgress(TEXT("C:\\data\\a")));
+    ASSERT_TRUE(WaitForProgress(Own(TEXT("data\\a"))));
     paused = false;
     EXPECT_EQ(ResumeScan(), OXEL_SUCCESS);
 

@@ -4,6 +4,7 @@
 #include "scanmanager/ScanManager.h"
 #include "support/ScanFixture.h"
 #include "support/siblings/DenyListLog.h"
+#include "utility/kitCommon/Text.h"
 
 namespace oxel::test {
 namespace {
@@ -11,11 +12,12 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-constexpr WStringView MARKED_FILE = TEXT("C:\\Data\\marked.exe");
-
 class PostScanRoad : public ScanFixture {
 protected:
-    static Status Access(WStringView path = MARKED_FILE) { return Scan(ScanTask::RealtimeFile(path)); }
+    Status Access() { return Access(m_markedFile); }
+    static Status Access(WStringView path) { return Scan(ScanTask::RealtimeFile(path)); }
+
+    const WString m_markedFile = Own(TEXT("Data\\marked.exe"));
 
     SeenAction Action(std::size_t index) { return ActionManager().Actions().At(index); }
 
@@ -38,7 +40,7 @@ TEST_F(PostScanRoad, CleanedFileIsScannedAgainAndRemembered) {
     ASSERT_EQ(Engine().Scans().Size(), 3u);
     EXPECT_FALSE(Engine().Scans().At(1).isFirstScan);
     EXPECT_THAT(ActionsTaken(), ElementsAre(ActionCode::Clean, ActionCode::Clean));
-    EXPECT_TRUE(g_pScanManager->KoraCleanedCache().Contains(TEXT("c:\\data\\marked.exe")));
+    EXPECT_TRUE(g_pScanManager->KoraCleanedCache().Contains(ToLower(m_markedFile)));
 }
 
 TEST_F(PostScanRoad, FileThatTheLastPassStillCleansIsDeleted) {
@@ -71,7 +73,7 @@ TEST_F(PostScanRoad, FailedRescanOfACleanedFileIsNoSuccess) {
 TEST_F(PostScanRoad, ArchiveGoesToTheActionManagerOnceItsMembersAreDone) {
     Engine().Mark("marked", {.members = {{.detection = TEXT("Inner"), .memberName = TEXT("inner.exe")}}});
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_markedFile);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
@@ -79,7 +81,7 @@ TEST_F(PostScanRoad, ArchiveGoesToTheActionManagerOnceItsMembersAreDone) {
     EXPECT_TRUE(task.Item().flags.Has(ScanItemFlag::ArchiveMemberReported));
     ASSERT_THAT(ActionsTaken(), ElementsAre(ActionCode::Delete));
     EXPECT_EQ(Action(0).record.threat.type, ThreatType{600});
-    EXPECT_EQ(Action(0).path, MARKED_FILE);
+    EXPECT_EQ(Action(0).path, m_markedFile);
 }
 
 TEST_F(PostScanRoad, FileThatIsHeldOpenIsCleanedAgainAfterASystemClean) {
@@ -109,7 +111,7 @@ TEST_F(PostScanRoad, SystemCleanIsOfferedOnceForEachThreatAndNotAtAllWhenSwitche
     EXPECT_FALSE(offersSystemClean(1));
 
     ChangeSetting(OXEL_CFG_SCMGR_RT_ENABLE_SYSTEM_CLEAN, false);
-    EXPECT_EQ(Access(TEXT("C:\\other\\marked.exe")), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("other\\marked.exe"))), OXEL_SUCCESS);
     EXPECT_FALSE(offersSystemClean(2));
 }
 
@@ -128,8 +130,8 @@ TEST_F(PostScanRoad, SharingViolationGetsOneMoreTryAndThenADelete) {
 }
 
 TEST_F(PostScanRoad, LoggingALaterPassDoesNotCostTheEarlierBackup) {
-    MakeFile(TEXT("C:\\backup\\copy"), "as it was");
-    Engine().Mark("marked", {.detection = TEXT("Twice"), .cleansNeeded = 2, .backupPath = TEXT("C:\\backup\\copy")});
+    MakeFile(Own(TEXT("backup\\copy")), "as it was");
+    Engine().Mark("marked", {.detection = TEXT("Twice"), .cleansNeeded = 2, .backupPath = Own(TEXT("backup\\copy"))});
     ActionManager().Decide(ActionCode::Clean);
     Engine().BeforeEachScan(
         [&](const SeenScan& scan) { ActionManager().Decide(scan.isFirstScan ? ActionCode::Clean : ActionCode::Pass); });
@@ -137,7 +139,7 @@ TEST_F(PostScanRoad, LoggingALaterPassDoesNotCostTheEarlierBackup) {
 
     EXPECT_EQ(Access(), OXEL_SUCCESS);
 
-    EXPECT_EQ(Action(0).backupPath, TEXT("C:\\backup\\copy"));
+    EXPECT_EQ(Action(0).backupPath, Own(TEXT("backup\\copy")));
     EXPECT_EQ(Action(1).backupPath, TEXT(""));
 }
 
@@ -145,7 +147,7 @@ TEST_F(PostScanRoad, DeduplicatedDetectionStillBlocksOnceItIsActedOn) {
     Engine().Mark("marked", {.detection = TEXT("Molt"), .moltLevel = 3});
     ActionManager().Decide(ActionCode::Deduplicate);
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_markedFile);
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     EXPECT_EQ(task.Item().status, Status{0xE0180018});
@@ -158,7 +160,7 @@ TEST_F(PostScanRoad, DeduplicatedDetectionStillBlocksOnceItIsActedOn) {
 
 TEST_F(PostScanRoad, RequestForNoActionGetsOnlyTheName) {
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_markedFile);
     task.request.uiScanFlags = ScanFlag::AssignNoAction;
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -177,16 +179,16 @@ TEST_F(PostScanRoad, RequestForNoActionFailsWhenItsFileCouldNotBeScanned) {
         return Scan(task);
     };
 
-    EXPECT_EQ(ask(TEXT("C:\\locked")), Status{0xE00F000A});
-    EXPECT_EQ(ask(TEXT("C:\\aborted")), OXEL_SUCCESS);
-    EXPECT_EQ(ask(TEXT("C:\\clean")), OXEL_SUCCESS);
+    EXPECT_EQ(ask(Own(TEXT("locked"))), Status{0xE00F000A});
+    EXPECT_EQ(ask(Own(TEXT("aborted"))), OXEL_SUCCESS);
+    EXPECT_EQ(ask(Own(TEXT("clean"))), OXEL_SUCCESS);
 }
 
 // Such a request is about the file itself: all that tells of the members that were not looked at is the item's flag.
 TEST_F(PostScanRoad, RequestForNoActionDoesNotLookIntoAnArchiveAndSaysSo) {
     Engine().Mark("zip", {.members = {{.detection = TEXT("Inner"), .memberName = TEXT("inner.exe")}}});
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.zip"));
+    ScanTask task = ScanTask::RealtimeFile(Own(TEXT("a.zip")));
     task.request.uiScanFlags = ScanFlag::AssignNoAction;
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -207,7 +209,7 @@ TEST_F(PostScanRoad, FailedCloudQueryIsNoVerdictAndIsAskedAgainHoweverItIsTold) 
         for (const bool byHandle : {false, true}) {
             SCOPED_TRACE(testing::Message() << name << (byHandle ? ", by handle" : ", by path"));
             Engine().Mark("unsure", verdict);
-            ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\unsure"));
+            ScanTask task = ScanTask::RealtimeFile(Own(TEXT("unsure")));
             task.Item().file.options.Set(FileScanOption::ScanByHandle, byHandle);
             const std::size_t before = AddedTasks().Size();
 
@@ -215,17 +217,17 @@ TEST_F(PostScanRoad, FailedCloudQueryIsNoVerdictAndIsAskedAgainHoweverItIsTold) 
 
             EXPECT_EQ(task.Item().status, Status{0xE00F0013});
             ASSERT_EQ(AddedTasks().Size(), before + 1);
-            EXPECT_EQ(AddedTasks().At(before).message.WStringOrEmpty(0x20962), TEXT("\\\\?\\C:\\unsure"));
+            EXPECT_EQ(AddedTasks().At(before).message.WStringOrEmpty(0x20962), TEXT("\\\\?\\") + Own(TEXT("unsure")));
         }
     }
 }
 
 TEST_F(PostScanRoad, ManualScanGetsItsVerdictFromTheRescanOfAFailedCloudQuery) {
     Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 1u);
-    AddFile(TEXT("C:\\data\\unsure"));
+    AddFile(Own(TEXT("data\\unsure")));
     Engine().Mark("unsure", {.error = -66, .skyq = {.useTaskManager = 1}});
     StartModule();
-    ScanTask task = ScanTask::ManualPath(TEXT("C:\\data"));
+    ScanTask task = ScanTask::ManualPath(Own(TEXT("data")));
     BackgroundScan scan(task);
     ASSERT_TRUE(AddedTasks().WaitFor());
     EXPECT_THAT(ActionsTaken(), IsEmpty());
@@ -253,7 +255,7 @@ TEST_F(PostScanRoad, PendingCloudRescanHoldsBackAllButAnActionThatChangesTheFile
         Engine().Mark("marked", {.detection = TEXT("Unsure"), .skyq = {.mode = each.mode}});
         ActionManager().Decide(each.decision);
         const std::size_t before = ActionManager().Actions().Size();
-        ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_markedFile);
 
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
@@ -278,7 +280,7 @@ TEST_F(PostScanRoad, FileThatCannotBeOpenedIsDeferredButNeverASuccess) {
                              Case{"remote drive, deferred before", DeviceType::RemoteDrive, 0, 0x10000, false},
                              Case{"remote client", DeviceType::LocalDisk, 0x800, 0, false},
                              Case{"remote client, executable", DeviceType::LocalDisk, 0x2800, 0, true}}) {
-        ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\locked"));
+        ScanTask task = ScanTask::RealtimeFile(Own(TEXT("locked")));
         task.access.deviceType = each.device;
         task.access.flags = Flags<RawEventFlag>::FromBits(each.accessFlags);
         task.request.uiScanFlags = ScanFlags::FromBits(each.requestFlags);
@@ -297,18 +299,18 @@ TEST_F(PostScanRoad, BehaviourMonitorHearsOfTheClientBehindARemoteAccess) {
         EXPECT_EQ(report.bStandalone, 1u);
         return WString(ViewOrEmpty(report.pcwszShareName));
     });
-    AddFile(MARKED_FILE);
+    AddFile(m_markedFile);
     StartModule();
 
     for (const AccessType access : {AccessType::Create, AccessType::Open}) {
-        ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_markedFile);
         task.report.accessType = access;
         task.report.fileOptionFlags = FileOptionFlag::RemoteClient;
         task.report.shareName = TEXT("public");
         task.report.shareNameLength = 12;
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     }
-    EXPECT_EQ(Scan(ScanTask::ManualPath(MARKED_FILE)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_markedFile)), OXEL_SUCCESS);
 
     EXPECT_THAT(reports.All(), ElementsAre(TEXT("public"), TEXT("")));
 }
@@ -321,8 +323,8 @@ TEST_F(PostScanRoad, BlockedStreamIsDeniedWithItsHostAndFolderUntilTheActionIsTa
     StartModule();
     denied.Take();
 
-    EXPECT_EQ(Access(TEXT("C:\\a\\clean.txt")), OXEL_SUCCESS);
-    EXPECT_EQ(Access(TEXT("C:\\a\\b.txt:marked")), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("a\\clean.txt"))), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("a\\b.txt:marked"))), OXEL_SUCCESS);
 
     EXPECT_THAT(duringAction.At(0), ElementsAre("event +C:\\a\\b.txt:marked", "event +C:\\a\\b.txt", "event +C:\\a"));
     EXPECT_THAT(denied.Take(), ElementsAre("event -C:\\a", "event -C:\\a\\b.txt", "event -C:\\a\\b.txt:marked"));
@@ -341,7 +343,7 @@ TEST_F(PostScanRoad, PathsAreTakenOffTheDenyListEvenWhenItWasSwitchedOffMeanwhil
     });
     StartModule();
 
-    EXPECT_EQ(Access(TEXT("C:\\a\\marked")), OXEL_SUCCESS);
+    EXPECT_EQ(Access(Own(TEXT("a\\marked"))), OXEL_SUCCESS);
 
     EXPECT_THAT(denied.Take(), ElementsAre("event off", "event -C:\\a", "event -C:\\a\\marked"));
 }

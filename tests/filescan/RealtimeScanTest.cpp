@@ -11,12 +11,13 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr WStringView CLEAN_FILE = TEXT("C:\\data\\clean.txt");
-constexpr WStringView MARKED_FILE = TEXT("C:\\data\\marked.exe");
 constexpr standin::Requester REQUESTER{REQUESTER_THREAD_ID, REQUESTER_PROCESS_ID};
 
 class RealtimeScan : public ScanFixture {
 protected:
+    const WString m_cleanFile = Own(TEXT("data\\clean.txt"));
+    const WString m_markedFile = Own(TEXT("data\\marked.exe"));
+
     SeenScan LastScan() { return Engine().Scans().All().back(); }
 
     static ScanTask ByHandle(WStringView path) {
@@ -29,7 +30,7 @@ protected:
 TEST_F(RealtimeScan, CleanFileIsScannedInAContextOfItsOwnAndTraced) {
     standin::EnableTracing(true);
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
 
     EXPECT_EQ(Scan(task), Status{0x20FF0000});
 
@@ -47,7 +48,7 @@ TEST_F(RealtimeScan, CleanFileIsScannedInAContextOfItsOwnAndTraced) {
 TEST_F(RealtimeScan, DetectionBlocksTheAccessAndReachesTheActionManager) {
     Engine().Mark("marked", {.detection = TEXT("Test_Marker"), .fileType = 7});
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(MARKED_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_markedFile);
     task.request.uiScanFlags = ScanFlags::FromBits(0x20008);
     task.task.trackingId[0] = 0;
 
@@ -57,7 +58,7 @@ TEST_F(RealtimeScan, DetectionBlocksTheAccessAndReachesTheActionManager) {
     EXPECT_EQ(task.Item().flags.Bits(), 0x8u);
     ASSERT_EQ(ActionManager().Actions().Size(), 1u);
     const SeenAction action = ActionManager().Actions().At(0);
-    EXPECT_EQ(action.path, MARKED_FILE);
+    EXPECT_EQ(action.path, m_markedFile);
     EXPECT_EQ(action.name, THREAT_NAME);
     EXPECT_EQ(action.action, ActionCode::Delete);
     EXPECT_EQ(action.record.nSubjectProcessId, REQUESTER_PROCESS_ID);
@@ -69,8 +70,8 @@ TEST_F(RealtimeScan, DetectionBlocksTheAccessAndReachesTheActionManager) {
 TEST_F(RealtimeScan, EveryPathReachesTheEngineInItsLongForm) {
     StartModule();
     const std::pair<WString, WString> cases[] = {
-        {TEXT("C:\\a.txt"), TEXT("\\\\?\\C:\\a.txt")},
-        {TEXT("\\\\?\\C:\\a.txt"), TEXT("\\\\?\\C:\\a.txt")},
+        {Own(TEXT("a.txt")), TEXT("\\\\?\\") + Own(TEXT("a.txt"))},
+        {TEXT("\\\\?\\") + Own(TEXT("a.txt")), TEXT("\\\\?\\") + Own(TEXT("a.txt"))},
         {TEXT("\\\\server\\share\\a.txt"), TEXT("\\\\?\\UNC\\server\\share\\a.txt")},
         {standin::DeviceNameOf('C') + TEXT("\\a.txt"), standin::VolumeGuidPathOf('C') + TEXT("\\a.txt")},
     };
@@ -84,12 +85,12 @@ TEST_F(RealtimeScan, RequestsThatCannotBeScannedFail) {
     StartModule();
     EXPECT_EQ(Scan(ScanTask::RealtimeFile({})), Status{0xE0FF0007});
 
-    ScanTask withoutAccess = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask withoutAccess = ScanTask::RealtimeFile(m_cleanFile);
     withoutAccess.hasAccess = false;
     EXPECT_EQ(Scan(withoutAccess), Status{0xE0FF0007});
 
     Organizer()->Remove(ID_INTERFACE_KORA_ENGINE);
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE0FF0010});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), Status{0xE0FF0010});
     EXPECT_EQ(Engine().Scans().Size(), 0u);
 }
 
@@ -115,7 +116,7 @@ TEST_F(RealtimeScan, AccessDecidesHowAndAsWhomTheFileIsOpened) {
                              Case{"network", DeviceType::Network, AccessType::Open, 0, 0, 0x2, 0x6},
                              Case{"placeholder", local, AccessType::Open, 0x400000, 0, 0x82, 0x2}}) {
         SCOPED_TRACE(each.name);
-        ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
         task.access.deviceType = each.device;
         task.access.accessType = each.access;
         task.access.fileAttributes = each.attributes;
@@ -139,7 +140,7 @@ TEST_F(RealtimeScan, SettingsLimitTheScanAndReplaceASmallBuffer) {
     std::vector<std::uint8_t> buffer(0x400000);
 
     for (const bool isLargeEnough : {true, false}) {
-        ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
         task.access.pucIoBuffer = buffer.data();
         task.access.uiIoBufferSize = buffer.size() - (isLargeEnough ? 0 : 1);
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -164,7 +165,7 @@ TEST_F(RealtimeScan, EngineIsToldWhatKindOfAccessItScansFor) {
          {Case{AccessType::Open, GENERIC_READ, false, 1}, Case{AccessType::Open, FILE_EXECUTE, false, 3},
           Case{AccessType::Close, FILE_EXECUTE, false, 2}, Case{AccessType::Close, GENERIC_WRITE, true, 6},
           Case{AccessType::Create, GENERIC_READ, false, 0}}) {
-        ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
         task.access.accessType = each.access;
         task.access.ulDesiredAccess = each.desired;
         task.access.isWrite = each.isWrite;
@@ -173,7 +174,7 @@ TEST_F(RealtimeScan, EngineIsToldWhatKindOfAccessItScansFor) {
         EXPECT_EQ(LastScan().sourceQuery->defer_scan, 1u);
     }
 
-    ScanTask deferredManual = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask deferredManual = ScanTask::RealtimeFile(m_cleanFile);
     deferredManual.request.uiScanFlags = ScanFlag::Deferred;
     deferredManual.task.message.PutInt32(0x190001, 1);
     EXPECT_EQ(Scan(deferredManual), OXEL_SUCCESS);
@@ -199,7 +200,7 @@ TEST_F(RealtimeScan, WhiteParentCheckIsGivenTheAccessingProcess) {
                   }});
     StartModule();
     const auto scanFor = [&](DWORD processId) {
-        ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+        ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
         task.access.processId = processId;
         EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     };
@@ -223,16 +224,16 @@ TEST_F(RealtimeScan, FailedEngineCallIsNoSuccess) {
     Engine().Mark("quiet", {.callFailure = Status{0xA0180001}});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE0FF0001});
-    EXPECT_EQ(Scan(ByHandle(CLEAN_FILE)), Status{0xE0FF0001});
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\quiet.exe"))), Status{0xA0180001});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), Status{0xE0FF0001});
+    EXPECT_EQ(Scan(ByHandle(m_cleanFile)), Status{0xE0FF0001});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("quiet.exe")))), Status{0xA0180001});
     EXPECT_EQ(Log().Count("FileScanHandler::KoraScanFile(): Fail to call extEngineKORA CallFunc()", 5), 2u);
 }
 
 TEST_F(RealtimeScan, UnscannableFileIsKeptOutOfTheRealtimeCache) {
     Engine().Mark("clean", {.error = KORA_ERR_ACCESS, .status = OXEL_SUCCESS});
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 
     task.report.cacheIdentity.id = 1;
@@ -245,7 +246,7 @@ TEST_F(RealtimeScan, HandleIsScannedAsTheRequesterUntilTheCleanLimit) {
     ActionManager().Decide(ActionCode::Clean);
     StartModule();
 
-    EXPECT_EQ(Scan(ByHandle(MARKED_FILE)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ByHandle(m_markedFile)), OXEL_SUCCESS);
 
     EXPECT_EQ(Engine().Count(0x20F00305), 3u);
     EXPECT_EQ(LastScan().as, REQUESTER);
@@ -261,10 +262,10 @@ TEST_F(RealtimeScan, EachScanIsCountedByWhereTheFileLiesAndHowItWent) {
     Engine().Mark("skipped", {.status = Status{0xA00F0002}});
     Engine().Mark("broken", {.callFailure = OXEL_ERR_FAIL});
     StartModule();
-    for (const auto* path : {TEXT("C:\\clean"), TEXT("C:\\skipped"), TEXT("C:\\broken")}) {
+    for (const WString& path : {Own(TEXT("clean")), Own(TEXT("skipped")), Own(TEXT("broken"))}) {
         std::ignore = Scan(ScanTask::RealtimeFile(path));
     }
-    ScanTask remote = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask remote = ScanTask::RealtimeFile(m_cleanFile);
     remote.access.deviceType = DeviceType::Network;
     EXPECT_EQ(Scan(remote), OXEL_SUCCESS);
     UnloadModule();
@@ -279,7 +280,7 @@ using FileEngineContextTest = RealtimeScan;
 
 TEST_F(FileEngineContextTest, ArchiveHooksAreRegisteredOnlyOnRequest) {
     StartModule();
-    ScanTask task = ScanTask::RealtimeFile(CLEAN_FILE);
+    ScanTask task = ScanTask::RealtimeFile(m_cleanFile);
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     task.request.uiScanFlags = ScanFlags::FromBits(0x100000);
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
@@ -292,13 +293,13 @@ TEST_F(FileEngineContextTest, ArchiveHooksAreRegisteredOnlyOnRequest) {
 
 TEST_F(FileEngineContextTest, OptionsCarryTheSnaregateAndOnlyInRealtimeTheCompressMode) {
     Config().Set(OXEL_CFG_SCMGR_RT_COMPRESS_SCAN_MODE, 1u);
-    Config().Set(OXEL_CFG_SCMGR_SNAREGATE_FOLDER_LIST, PathListMessage({TEXT("C:\\trap")}));
-    AddFile(TEXT("C:\\trap\\a.txt"));
+    Config().Set(OXEL_CFG_SCMGR_SNAREGATE_FOLDER_LIST, PathListMessage({Own(TEXT("trap"))}));
+    AddFile(Own(TEXT("trap\\a.txt")));
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("\\\\?\\C:\\trap\\marked.exe"))), OXEL_SUCCESS);
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), OXEL_SUCCESS);
-    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("C:\\trap\\a.txt"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("\\\\?\\") + Own(TEXT("trap\\marked.exe")))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(Own(TEXT("trap\\a.txt")))), OXEL_SUCCESS);
 
     const std::vector<KoraContextOptions> options = Engine().ContextOptions().All();
     EXPECT_EQ(options.at(0).options.Bits(), 1u);
@@ -310,12 +311,12 @@ TEST_F(FileEngineContextTest, OptionsCarryTheSnaregateAndOnlyInRealtimeTheCompre
 }
 
 TEST_F(FileEngineContextTest, ContextThatOpensOnlyHalfwayIsClosedAndNothingIsScanned) {
-    AddFile(CLEAN_FILE);
+    AddFile(m_cleanFile);
     Engine().Answer(CMD_KORA_ENG_SET_PRE_EXTRACT_ARCH_CALLBACK, Status{0xE00F0007});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE00F0007});
-    EXPECT_EQ(Scan(ScanTask::ManualPath(CLEAN_FILE)), Status{0xE00F0007});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), Status{0xE00F0007});
+    EXPECT_EQ(Scan(ScanTask::ManualPath(m_cleanFile)), Status{0xE00F0007});
 
     EXPECT_EQ(Engine().Scans().Size(), 0u);
     EXPECT_EQ(Engine().OpenContextCount(), 0u);
@@ -332,7 +333,7 @@ TEST_F(FileEngineContextTest, ScanLevelZeroSkipsTheFile) {
     });
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE0FF1001});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), Status{0xE0FF1001});
 
     EXPECT_THAT(Engine().Commands(), ElementsAre(0x20F00001, 0x20F00002));
     EXPECT_TRUE(Log().Contains("Skip scan due to level is 0, file = ", 5));
@@ -343,8 +344,8 @@ TEST_F(FileEngineContextTest, FailedScanWinsOverAFailedClose) {
     Engine().FailClosing(Status{0xE00F0007});
     StartModule();
 
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(CLEAN_FILE)), Status{0xE00F0007});
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\broken"))), Status{0xE00F0008});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(m_cleanFile)), Status{0xE00F0007});
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("broken")))), Status{0xE00F0008});
 }
 
 }  // namespace

@@ -88,20 +88,23 @@ TEST_F(CleanupScan, MasterlessGroupDisplacesNoDetectionAndTwoMastersShareOneGrou
 }
 
 TEST_F(CleanupScan, BackupsAreRenamedAndKeepTheirPathWhenThatFails) {
-    MakeFile(TEXT("C:\\backup\\one.bak"), "first");
-    MakeFile(TEXT("C:\\backup\\two.bak"), "second");
-    EXPECT_EQ(ScanWith({Backup(TEXT("C:\\backup\\one.bak"), TEXT("Troj_A")),
-                        Backup(TEXT("C:\\backup\\two.bak"), TEXT("Troj_A")),
-                        Backup(TEXT("C:\\backup\\gone.bak"), TEXT("Troj_B")), VirusReport(TEXT("Troj_A")),
-                        VirusReport(TEXT("Troj_B"))}),
-              OXEL_SUCCESS);
+    const WString folder = Own(TEXT("backup\\"));
+    const WString one = MakeFile(folder + TEXT("one.bak"), "first");
+    const WString two = MakeFile(folder + TEXT("two.bak"), "second");
+    const WString gone = folder + TEXT("gone.bak");
+    EXPECT_EQ(
+        ScanWith({Backup(one.c_str(), TEXT("Troj_A")), Backup(two.c_str(), TEXT("Troj_A")),
+                  Backup(gone.c_str(), TEXT("Troj_B")), VirusReport(TEXT("Troj_A")), VirusReport(TEXT("Troj_B"))}),
+        OXEL_SUCCESS);
 
     WString renamed = Seen(0).backupPath;
-    ASSERT_THAT(portable::ToUtf8(renamed),
-                MatchesPattern(R"(\\\\\?\\C:\\backup\\A[0-9A-V]{6}[01]\.[0-9A-V]{3}\.one\.bak)"));
+    const WString renamedFolder = TEXT("\\\\?\\") + folder;
+    ASSERT_TRUE(renamed.starts_with(renamedFolder)) << portable::ToUtf8(renamed);
+    ASSERT_THAT(portable::ToUtf8(renamed.substr(renamedFolder.size())),
+                MatchesPattern(R"(A[0-9A-V]{6}[01]\.[0-9A-V]{3}\.one\.bak)"));
     EXPECT_EQ(ContentOf(renamed), "first");
     EXPECT_EQ(ContentOf(renamed.replace(renamed.size() - 7, 3, TEXT("two"))), "second");
-    EXPECT_EQ(Seen(2).backupPath, TEXT("C:\\backup\\gone.bak"));
+    EXPECT_EQ(Seen(2).backupPath, gone);
 }
 
 TEST_F(CleanupScan, EngineStatusIsReturnedAndMayAskForARestart) {

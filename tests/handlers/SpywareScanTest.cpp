@@ -26,13 +26,14 @@ protected:
 };
 
 TEST_F(SpywareScan, ItemsReachTheActionManagerGroupedByThreat) {
-    const WString file = MakeFile(TEXT("C:\\spy.dll"));
+    const WString file = MakeFile(Own(TEXT("spy.dll")));
+    const WString backup = Own(TEXT("backup.bin"));
     auto& counts = ActionManager().Record<KoraActionRequest>(NOTIFY_ID_DO_ACTION, [](auto& in) { return in.count; });
     const auto events = [&] {
         Send(2, ItemOf(TEXT("Spy_B"), 10, file));
         Send(2, ItemOf(TEXT("Spy_A"), 14, TEXT("spy.exe")));
         Send(2, ItemOf(TEXT("Spy_B"), 11, TEXT("HKLM\\Spy")));
-        Send(1000, PeloBackupItem{TEXT("C:\\backup.bin"), TEXT("Spy_B")});
+        Send(1000, PeloBackupItem{backup.c_str(), TEXT("Spy_B")});
         Send(1001, ItemOf(TEXT("Spy_B"), 11, TEXT("HKLM\\Spy"), Status{0x200C0001}));
         Send(1001, ItemOf(TEXT("Spy_B"), 11, TEXT("HKLM\\Spy"), Status{0xE00C0002}));
         Send(1001, ItemOf(TEXT("Never_Found"), 11, TEXT("HKLM\\Other")));
@@ -46,7 +47,7 @@ TEST_F(SpywareScan, ItemsReachTheActionManagerGroupedByThreat) {
     EXPECT_EQ(seen[0].name, TEXT("Spy_A"));
     EXPECT_EQ(seen[0].backupPath, TEXT(""));
     EXPECT_EQ(seen[1].path, file);
-    EXPECT_EQ(seen[1].backupPath, TEXT("C:\\backup.bin"));
+    EXPECT_EQ(seen[1].backupPath, backup);
     EXPECT_NE(seen[1].record.tFileModificationTime, 0);
     EXPECT_EQ(seen[1].record.result.nActionResult, Status{});
 

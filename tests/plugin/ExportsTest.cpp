@@ -267,7 +267,7 @@ TEST_F(Exports, UnloadingWaitsForTheScansInFlight) {
     });
     StartModule();
     void* const manager = Plugin_Interface_QueryInterface(111);
-    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.exe"));
+    ScanTask task = ScanTask::RealtimeFile(Own(TEXT("a.exe")));
     BackgroundScan scan(task);
     ASSERT_TRUE(inHandler.WaitForArrival());
 
@@ -313,9 +313,10 @@ TEST_F(Exports, SettingsChangeAndTheModuleShutsDownUnderLoad) {
     std::vector<std::jthread> requesters;
     for (int number = 0; number < THREADS; ++number) {
         requesters.emplace_back([&, id = std::to_string(number)] {
-            while (Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))) == OXEL_SUCCESS) {
-                std::ignore = Call(CMD_SCAN_MANAGER_CHECK_EXCLUSION, TEXT("C:\\a.exe"));
-                std::ignore = Scan(ScanTask::ManualPath(TEXT("C:\\"), id));
+            const WString file = Own(TEXT("a.exe"));
+            while (Scan(ScanTask::RealtimeFile(file)) == OXEL_SUCCESS) {
+                std::ignore = Call(CMD_SCAN_MANAGER_CHECK_EXCLUSION, file.c_str());
+                std::ignore = Scan(ScanTask::ManualPath(Root(), id));
                 rounds.Add(true);
             }
         });

@@ -63,7 +63,7 @@ TEST_F(SettingsThroughExports, MetricsReportCountsTheScansThatRan) {
     EXPECT_EQ(Call(0x21800001, "", &reply), Status{0xE0FF000D});
 
     standin::EnableMetrics(true);
-    ASSERT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), Status{0x20FF0000});
+    ASSERT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("a.exe")))), Status{0x20FF0000});
     ASSERT_EQ(Call(0x21800001, "", &reply), Status{0x20FF0000});
 
     EXPECT_EQ(OXEL_DataHandleWrapper::Adopt(reply.message).GetSizeOf(0x160001), 71u);

@@ -86,7 +86,7 @@ TEST_F(Rescans, AScanEndsOnlyAfterItsRescanWhichContinuesItsProgress) {
 TEST_F(Rescans, AStoppedScanStaysAddressableUntilItsLastRescanAndStopsIt) {
     StartModule();
     {
-        ScanTask task = ScanTask::ManualPath(TEXT("C:\\a.exe"));
+        ScanTask task = ScanTask::ManualPath(Own(TEXT("a.exe")));
         BackgroundScan scan(task);
         ASSERT_TRUE(Log().WaitFor("GetRescanCount TrackingID="));
         EXPECT_EQ(StopScan(), OXEL_SUCCESS);
@@ -107,7 +107,7 @@ TEST_F(Rescans, AStoppedScanStaysAddressableUntilItsLastRescanAndStopsIt) {
 
 TEST_F(Rescans, OneThatOutlivesItsScanCannotBeLeftPaused) {
     StartModule();
-    ScanTask task = ScanTask::ManualPath(TEXT("C:\\a.exe"));
+    ScanTask task = ScanTask::ManualPath(Own(TEXT("a.exe")));
     BackgroundScan scan(task);
     ASSERT_TRUE(Log().WaitFor("GetRescanCount TrackingID="));
     EXPECT_EQ(StopScan(), OXEL_SUCCESS);
@@ -121,14 +121,14 @@ TEST_F(Rescans, OneThatOutlivesItsScanCannotBeLeftPaused) {
 TEST_F(Rescans, ARefusedTaskIsNotWaitedForAndItsPathGoesWithTheNext) {
     Script(ID_INTERFACE_TASK_MANAGER).Answer(34102, OXEL_ERR_FAIL);
     StartModule();
-    ScanTask task = ScanTask::ManualPath(TEXT("C:\\b.exe"));
-    task.AddPath(TEXT("C:\\a.exe"));
+    ScanTask task = ScanTask::ManualPath(Own(TEXT("b.exe")));
+    task.AddPath(Own(TEXT("a.exe")));
 
     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
     EXPECT_EQ(PauseScan(), Status{0xE018000A});
     const TaskRecord second = AddedTasks().At(1);
-    EXPECT_EQ(second.message.WStringOrEmpty(0x20962, 0), TEXT("C:\\a.exe"));
-    EXPECT_EQ(second.message.WStringOrEmpty(0x20962, 1), TEXT("C:\\b.exe"));
+    EXPECT_EQ(second.message.WStringOrEmpty(0x20962, 0), Own(TEXT("a.exe")));
+    EXPECT_EQ(second.message.WStringOrEmpty(0x20962, 1), Own(TEXT("b.exe")));
 }
 
 TEST_F(Rescans, ARetryThatCannotBeAskedForWhereNoLaterFileCanTakeItIsLogged) {
@@ -144,26 +144,26 @@ TEST_F(Rescans, ARetryThatCannotBeAskedForWhereNoLaterFileCanTakeItIsLogged) {
 
 TEST_F(Rescans, EveryRescanOfARealtimeScanIsRun) {
     StartModule();
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\b.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("a.exe")))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("b.exe")))), OXEL_SUCCESS);
     for (const TaskRecord& rescan : AddedTasks().All()) {
         EXPECT_EQ(Scan(ScanTask::Rescan(rescan)), OXEL_SUCCESS);
     }
-    EXPECT_THAT(m_rescanned.All(), ElementsAre(TEXT("C:\\a.exe"), TEXT("C:\\b.exe")));
+    EXPECT_THAT(m_rescanned.All(), ElementsAre(Own(TEXT("a.exe")), Own(TEXT("b.exe"))));
     EXPECT_THAT(ProgressReports(REALTIME_TRACKING_ID), IsEmpty());
     EXPECT_EQ(PauseScan(REALTIME_TRACKING_ID), Status{0xE018000A});
 }
 
 TEST_F(Rescans, RealtimeRescansOutliveAStopAndARestart) {
     StartModule();
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\b.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("a.exe")))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("b.exe")))), OXEL_SUCCESS);
     EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);
 
     EXPECT_EQ(Notify(Notification{4104}), Status{0x60FF0013});
     EXPECT_EQ(Notify(Notification{4106}), Status{0x20FF0000});
     EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(1))), OXEL_SUCCESS);
-    EXPECT_THAT(m_rescanned.All(), ElementsAre(TEXT("C:\\a.exe"), TEXT("C:\\b.exe")));
+    EXPECT_THAT(m_rescanned.All(), ElementsAre(Own(TEXT("a.exe")), Own(TEXT("b.exe"))));
 }
 
 TEST_F(Rescans, TheBootScanAtShutdownRunsWhateverRealtimeRescansAreOutstanding) {
@@ -174,8 +174,8 @@ TEST_F(Rescans, TheBootScanAtShutdownRunsWhateverRealtimeRescansAreOutstanding) 
         return Scan(ScanTask::Manual(ScanType::Boot, task.TrackingId()));
     });
     StartModule();
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
-    EXPECT_EQ(Scan(ScanTask::RealtimeFile(TEXT("C:\\b.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("a.exe")))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::RealtimeFile(Own(TEXT("b.exe")))), OXEL_SUCCESS);
     EXPECT_EQ(Scan(ScanTask::Rescan(AddedTasks().At(0))), OXEL_SUCCESS);  // The real-time id is registered now.
 
     EXPECT_EQ(Notify(Notification{4117}), Status{0x60FF0013});
@@ -207,7 +207,7 @@ TEST_F(Rescans, TheEnginesRescanModeDecides) {
 TEST_F(Rescans, WithoutTheFeatureAFailedQueryIsJustProgress) {
     Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 0u);
     StartModule();
-    EXPECT_EQ(Scan(ScanTask::ManualPath(TEXT("C:\\a.exe"))), OXEL_SUCCESS);
+    EXPECT_EQ(Scan(ScanTask::ManualPath(Own(TEXT("a.exe")))), OXEL_SUCCESS);
     EXPECT_EQ(LastProgress().countedFiles, 1u);
     EXPECT_EQ(AddedTasks().Size(), 0u);
 }
@@ -378,7 +378,7 @@ TEST_F(OfflineRescans, NeitherARepeatedNorAnAbandonedFileUsesUpTheRoom) {
 using DeferScan = ModuleFixture;
 
 TEST_F(DeferScan, OnlyAPassingOpenErrorDefersAndTheFlowLearnsOfTheAccess) {
-    ScanTask scan = ScanTask::RealtimeFile(TEXT("C:\\a.exe"));
+    ScanTask scan = ScanTask::RealtimeFile(Own(TEXT("a.exe")));
     scan.report.accessType = AccessType{4};
     scan.report.clientAddress = "addr";
     scan.report.clientAddressLength = 4;
@@ -400,7 +400,7 @@ TEST_F(DeferScan, OnlyAPassingOpenErrorDefersAndTheFlowLearnsOfTheAccess) {
     EXPECT_EQ(QueryDeferScanInfo(Organizer(), task, TEXT("C:\\other"), RequestKind::Realtime), OXEL_SUCCESS);
     const TaskRecord last = deferred.At(6);
     EXPECT_EQ(last.dueTime, 5);
-    EXPECT_EQ(last.message.WStringOrEmpty(0x20BBE), TEXT("C:\\a.exe"));
+    EXPECT_EQ(last.message.WStringOrEmpty(0x20BBE), Own(TEXT("a.exe")));
     EXPECT_EQ(last.message.UInt32Or(0x20A60), REQUESTER_PROCESS_ID);
     EXPECT_EQ(last.message.UInt32Or(0x1C0006, 1), 0u);
     EXPECT_EQ(last.message.UInt32Or(0x1C0007), 4u);

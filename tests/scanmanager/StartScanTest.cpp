@@ -12,7 +12,7 @@ using StartScan = ModuleFixture;
 
 TEST_F(StartScan, ARealtimeItemComesWithItsSiblingsAndWithoutManualState) {
     Script(ID_INTERFACE_KORAX);
-    ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.exe"));
+    ScanTask task = ScanTask::RealtimeFile(Own(TEXT("a.exe")));
     PassThroughRecord passThrough;
     task.request.passThrough = &passThrough;
     task.request.userToken = 77;

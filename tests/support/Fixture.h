@@ -44,6 +44,9 @@ public:
     /// Where a test makes the files that it names, so that tests side by side do not share them.
     const WString& Root() const { return m_system.Root(); }
 
+    /// A path below `Root()`: `Own(TEXT("data\\a.exe"))` is C:\data\a.exe on Linux, as it was before.
+    WString Own(WStringView path) const { return Root() + WString(path); }
+
     /// The module's installation, ending with a backslash: what `%oxel_install_path%` stands for.
     static const WString& InstalledFolder() { return IsolatedSystem::InstalledFolder(); }
 

@@ -18,7 +18,7 @@ inline constexpr DWORD REQUESTER_THREAD_ID = 8765;
 
 /// Start from one of the named forms and change any public field:
 ///
-///     ScanTask task = ScanTask::RealtimeFile(TEXT("C:\\a.exe"));
+///     ScanTask task = ScanTask::RealtimeFile(Own(TEXT("a.exe")));
 ///     task.access.isWrite = true;
 ///     EXPECT_EQ(Scan(task), OXEL_SUCCESS);
 ///     EXPECT_EQ(task.Item().status, OXEL_ACCESS_BLOCKED);
