@@ -51,6 +51,7 @@ WString EnvironmentWith(const fs::path& stateHome) {
 }  // namespace
 
 struct HostProcess::Process {
+    ScopedHandle job;  ///< Ends the host with this process, should the test be ended while the host runs.
     ScopedHandle handle;
     DWORD id = 0;
     bool waited = false;
@@ -78,13 +79,26 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
     PROCESS_INFORMATION started{};
     // No console: Wine's host of a new one outlives the process for a while, in its working folder, which the test
     // then cannot remove.
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT,
-                        environment.data(), folder.c_str(), &startup, &started)) {
+    m_process->job.Reset(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!m_process->job ||
+        !SetInformationJobObject(m_process->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        ThrowLastError("the host's job");
+    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                        DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
+                        folder.c_str(), &startup, &started)) {
         ThrowLastError(command.front());
     }
-    CloseHandle(started.hThread);
+    const ScopedHandle thread(started.hThread);
     m_process->handle.Reset(started.hProcess);
     m_process->id = started.dwProcessId;
+    if (!AssignProcessToJobObject(m_process->job.Get(), started.hProcess) || ResumeThread(thread.Get()) == DWORD(-1)) {
+        const DWORD error = GetLastError();
+        TerminateProcess(started.hProcess, KILLED);
+        throw std::system_error(static_cast<int>(error), std::system_category(), "the host's start");
+    }
 }
 
 HostProcess::HostProcess(HostProcess&&) noexcept = default;
