@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/abi/engines/Rampart.h"
+#include "standin/portable/Text.h"
 #include "standin/windows/Clock.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
@@ -68,12 +69,12 @@ TEST_F(AsyncRealtime, AccessIsBlockedAtOnceAndDeniedUntilTheOneActionIsTaken) {
         EXPECT_EQ(task.Item().status, OXEL_ACCESS_BLOCKED);
     }
     EXPECT_EQ(ActionManager().Actions().Size(), 0u);
-    EXPECT_THAT(denied.Take(), ElementsAre("async +C:\\data\\marked.exe"));
+    EXPECT_THAT(denied.Take(), ElementsAre("async +" + portable::ToUtf8(m_markedFile)));
 
     RunWaitingJob();
     EXPECT_EQ(ActionManager().Actions().Size(), 1u);
     EXPECT_EQ(Engine().Scans().Size(), 2u) << "The job does not repeat the request's scan.";
-    EXPECT_THAT(denied.Take(), ElementsAre("async -C:\\data\\marked.exe"));
+    EXPECT_THAT(denied.Take(), ElementsAre("async -" + portable::ToUtf8(m_markedFile)));
 
     EXPECT_EQ(Access(), OXEL_SUCCESS);
     RunWaitingJob();
@@ -234,7 +235,8 @@ TEST_F(AsyncRealtime, AJobWhoseScanFailsIsLoggedUnlessTheScanEndedQuietly) {
     RunWaitingJob();
 
     EXPECT_EQ(Log().Count("[AsyncRealtime] Fail to call extEngineKORA CallFunc()", 5), 1u);
-    EXPECT_TRUE(Log().Contains("File path: \\\\?\\C:\\data\\marked too.exe, Error code: 0xe0ff0001", 5));
+    EXPECT_TRUE(Log().Contains(
+        "File path: \\\\?\\" + portable::ToUtf8(Own(TEXT("data\\marked too.exe"))) + ", Error code: 0xe0ff0001", 5));
 }
 
 TEST_F(AsyncRealtime, CleanFileWhoseCloudQueryFailedIsQueuedForARescan) {

@@ -2,6 +2,7 @@
 #include "platform/abi/engines/Rampart.h"
 #include "platform/abi/services/ScanFlows.h"
 #include "scanmanager/ScanManager.h"
+#include "standin/portable/Text.h"
 #include "support/ScanFixture.h"
 #include "support/siblings/DenyListLog.h"
 #include "utility/kitCommon/Text.h"
@@ -16,6 +17,11 @@ class PostScanRoad : public ScanFixture {
 protected:
     Status Access() { return Access(m_markedFile); }
     static Status Access(WStringView path) { return Scan(ScanTask::RealtimeFile(path)); }
+
+    /// A deny list's line about a path below the test's folder.
+    std::string DenyLine(std::string_view change, WStringView path) const {
+        return "event " + std::string(change) + portable::ToUtf8(Own(path));
+    }
 
     const WString m_markedFile = Own(TEXT("Data\\marked.exe"));
 
@@ -326,8 +332,10 @@ TEST_F(PostScanRoad, BlockedStreamIsDeniedWithItsHostAndFolderUntilTheActionIsTa
     EXPECT_EQ(Access(Own(TEXT("a\\clean.txt"))), OXEL_SUCCESS);
     EXPECT_EQ(Access(Own(TEXT("a\\b.txt:marked"))), OXEL_SUCCESS);
 
-    EXPECT_THAT(duringAction.At(0), ElementsAre("event +C:\\a\\b.txt:marked", "event +C:\\a\\b.txt", "event +C:\\a"));
-    EXPECT_THAT(denied.Take(), ElementsAre("event -C:\\a", "event -C:\\a\\b.txt", "event -C:\\a\\b.txt:marked"));
+    EXPECT_THAT(duringAction.At(0), ElementsAre(DenyLine("+", TEXT("a\\b.txt:marked")), DenyLine("+", TEXT("a\\b.txt")),
+                                                DenyLine("+", TEXT("a"))));
+    EXPECT_THAT(denied.Take(), ElementsAre(DenyLine("-", TEXT("a")), DenyLine("-", TEXT("a\\b.txt")),
+                                           DenyLine("-", TEXT("a\\b.txt:marked"))));
 
     EXPECT_EQ(Access(TEXT("\\\\server\\share\\marked")), OXEL_SUCCESS);
     EXPECT_THAT(duringAction.At(1), ElementsAre("event +UNC\\server\\share\\marked", "event +UNC\\server\\share"));
@@ -345,7 +353,7 @@ TEST_F(PostScanRoad, PathsAreTakenOffTheDenyListEvenWhenItWasSwitchedOffMeanwhil
 
     EXPECT_EQ(Access(Own(TEXT("a\\marked"))), OXEL_SUCCESS);
 
-    EXPECT_THAT(denied.Take(), ElementsAre("event off", "event -C:\\a", "event -C:\\a\\marked"));
+    EXPECT_THAT(denied.Take(), ElementsAre("event off", DenyLine("-", TEXT("a")), DenyLine("-", TEXT("a\\marked"))));
 }
 
 }  // namespace
