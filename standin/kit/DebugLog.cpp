@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/WString.h"
+#include "standin/portable/SharedMutex.h"
 #include "standin/portable/Text.h"
 
 namespace oxel::standin {
@@ -55,7 +56,10 @@ public:
     }
 
 private:
-    std::mutex m_mutex;
+    // Not a std::mutex: on Windows the runtime gives one an event the first time that a thread waits for it and keeps
+    // it while the mutex lives, and this one lives with the process, so a test that counts its handles found one more
+    // whenever two of its threads happened to log at once.
+    portable::SharedMutex m_mutex;
     LogSink m_sink;
     spdlog::logger m_standardError{"", std::make_shared<spdlog::sinks::stderr_sink_st>()};
 };

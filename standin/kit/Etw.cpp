@@ -3,10 +3,15 @@
 #include <atomic>
 #include <mutex>
 
+#include "standin/portable/SharedMutex.h"
+
 namespace {
 
 std::atomic<bool> g_enabled = false;
-std::mutex g_mutex;
+// Not a std::mutex: on Windows the runtime gives one an event the first time that a thread waits for it and keeps it
+// while the mutex lives, and this one lives with the process, so a test that counts its handles found one more
+// whenever two of its threads happened to meet here.
+oxel::portable::SharedMutex g_mutex;
 std::vector<oxel::standin::TraceEvent> g_events;
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <atomic>
 #include <mutex>
 
+#include "standin/portable/SharedMutex.h"
+
 namespace {
 
-std::mutex g_mutex;
+// Not a std::mutex: on Windows the runtime gives one an event the first time that a thread waits for it and keeps it
+// while the mutex lives, and this one lives with the process, so a test that counts its handles found one more
+// whenever two of its threads happened to meet here.
+oxel::portable::SharedMutex g_mutex;
 oxel::standin::Installation g_installation;
 std::atomic<WCHAR> g_appVDrive = 0;  // Asked for every file, so it is read without the lock.
 
