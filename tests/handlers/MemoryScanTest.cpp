@@ -7,6 +7,7 @@
 #include "support/CriticalMark.h"
 #include "support/EchoImage.h"
 #include "support/ExitHold.h"
+#include "support/NoncriticalAnswer.h"
 #include "support/PathListMessage.h"
 #include "support/StandinOnly.h"
 #include "support/handlers/ProcessFixture.h"
@@ -92,7 +93,7 @@ TEST_F(MemoryScan, ContextThatOpensHalfwayIsClosed) {
 }
 
 TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
-    OXEL_NEEDS_CRITICAL_MARKS();
+    const NoncriticalAnswer answer;
     const ChildProcess child;
     auto& notices = Script(ID_INTERFACE_MEMORY_SCAN_PEER).Record<MemoryDetectionNotice>(15, [](auto& notice) {
         return WString(notice.imagePath, notice.imagePathLength);
@@ -134,7 +135,7 @@ TEST_F(MemoryScan, RealtimeDetectionEndsTheProcessAndActsAfterTheScanIsGone) {
 }
 
 TEST_F(MemoryScan, OnlySomeActionsEndTheProcess) {
-    OXEL_NEEDS_CRITICAL_MARKS();
+    const NoncriticalAnswer answer;
     const std::pair<ActionCode, bool> cases[] = {
         {ActionCode::Clean, true},      {ActionCode::Delete, true}, {ActionCode::DenyAccess, true},
         {ActionCode::Quarantine, true}, {ActionCode::Pass, false},  {ActionCode::LogOnly, false},
