@@ -1,6 +1,7 @@
 #include <array>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 
 #include <aclapi.h>
@@ -12,8 +13,10 @@
 #include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
 #include "standin/portable/Text.h"
+#include "support/AdministratorsAnswer.h"
 #include "support/AdministratorsFiles.h"
 #include "support/ModuleFixture.h"
+#include "support/OwnSystemDrive.h"
 #include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 #include "support/TimeZone.h"
@@ -94,14 +97,30 @@ protected:
         if (!OwnsTheSystemDrive()) {
             OXEL_NEEDS_STANDIN(OWN_SYSTEM_DRIVE);
         } else if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
-            OXEL_NEEDS_STANDIN(AdministratorsFiles::WhatGiveNeeds());
+            if (!AdministratorsAnswer::Possible()) {
+                OXEL_NEEDS_STANDIN(AdministratorsFiles::WhatGiveNeeds());
+            }
+            m_answered.emplace(Folder());  // the system keeps no owner: the module is told what it would keep
         }
     }
 
-    /// The module reads %SYSTEMDRIVE% as it loads; on Windows that is the machine's drive C, which every test shares.
-    static constexpr const char* OWN_SYSTEM_DRIVE = "a system drive of the test's own";
+    /// Whether the module is told who owns the files and who may write them, as the system would keep it: then a
+    /// change that the test makes to either does not reach the module.
+    bool OwnersAreAnswered() const { return m_answered.has_value(); }
 
-    bool OwnsTheSystemDrive() const { return m_folder.starts_with(Root()); }
+    /// Why a test that changes owners or rights skips then.
+    static constexpr const char* KEPT_OWNERS = "files whose owner and rights the system keeps, as Wine does not";
+
+    /// The module reads %SYSTEMDRIVE% as it loads; on Windows a program started for these tests alone is given one of
+    /// its own before that, else it is the machine's drive C, which every test shares.
+    static constexpr const char* OWN_SYSTEM_DRIVE =
+        "a system drive of the test's own, given to a program started for "
+        "the rescue disk's tests alone";
+
+    bool OwnsTheSystemDrive() const {
+        return m_folder.starts_with(Root()) ||
+               (!OwnSystemDrive().empty() && m_folder.starts_with(OwnSystemDrive() + TEXT('\\')));
+    }
 
     const WString& Folder() const { return m_folder; }
     WString Sessions() const { return Folder() + TEXT("Session\\"); }
@@ -137,6 +156,7 @@ protected:
 
     const AdministratorsFiles m_administrators;
     const WString m_folder = RescueDiskFolder();
+    std::optional<AdministratorsAnswer> m_answered;
     ScriptedEnumeration m_enumeration;
     Recording<Imported>& m_imported =
         Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
@@ -260,6 +280,9 @@ TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
 }
 
 TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImported) {
+    if (OwnersAreAnswered()) {
+        GTEST_SKIP() << KEPT_OWNERS;
+    }
     AddSession(TEXT("2023-1"), Report({{.file = "open.exe"}}));
     AddSession(TEXT("2023-2"), Report({{.file = "foreign.exe"}}));
     AddSession(TEXT("2023-3"), Report({{.file = "kept.exe"}}));
@@ -286,6 +309,9 @@ TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImpo
 }
 
 TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
+    if (OwnersAreAnswered()) {
+        GTEST_SKIP() << KEPT_OWNERS;
+    }
     const std::filesystem::path folder = HostPathOf(Folder());
     const std::filesystem::path linuxMap = HostPathOf(Folder() + TEXT("QVLinuxPartitionMapping.xml"));
     AddSession(TEXT("2023-1"), Report({{}}));
