@@ -1,6 +1,7 @@
 #include "support/IsolatedSystem.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <windows.h>
 #include <winternl.h>
 
@@ -9,12 +10,15 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/WString.h"
 #include "standin/portable/Text.h"
+#include "support/ImportPatch.h"
 
 namespace oxel::test {
 namespace {
@@ -72,6 +76,82 @@ bool IsTheRuntimesOwnOfThisThread(const OpenHandle& handle) {
            GetThreadId(reinterpret_cast<HANDLE>(handle.value)) == GetCurrentThreadId();
 }
 
+/// The events that the threads' runtime makes for its mutexes, by handle value. The runtime gives a mutex an event the
+/// first time that a thread waits for it, and keeps it while the mutex lives: for its own lock over its threads, taken
+/// by each join, until the process ends. So when two threads first met in a lock that outlives the test, the test
+/// seemed to leave an event open. What the module itself opens is not made there. A value that the system gives to
+/// another event afterwards is that event's.
+class RuntimeLockEvents {
+public:
+    static void Start() {
+        g_createA = PatchIfImported("CreateEventA", &CreateA);
+        g_createW = PatchIfImported("CreateEventW", &CreateW);
+    }
+
+    static bool Holds(const OpenHandle& handle) {
+        AcquireSRWLockShared(&g_lock);
+        const bool held = g_values->contains(handle.value);
+        ReleaseSRWLockShared(&g_lock);
+        return held && TypeName(handle) == "Event";
+    }
+
+private:
+    /// Never taken away: the runtime's threads may make events while the process exits.
+    template <class Function>
+    static TypedImportPatch<Function>* PatchIfImported(const char* name, Function* replacement) {
+        try {
+            return std::make_unique<TypedImportPatch<Function>>("kernel32.dll", name, replacement).release();
+        } catch (const std::runtime_error&) {
+            return nullptr;  // A program that does not import it makes no event through it.
+        }
+    }
+
+    static HANDLE WINAPI CreateA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL signaled, LPCSTR name) {
+        return Noted(g_createA->Original()(attributes, manualReset, signaled, name));
+    }
+
+    static HANDLE WINAPI CreateW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL signaled, LPCWSTR name) {
+        return Noted(g_createW->Original()(attributes, manualReset, signaled, name));
+    }
+
+    // Not inlined, so that the frames above it are those of the caller of CreateEvent.
+    [[gnu::noinline]] static HANDLE Noted(HANDLE event) {
+        if (event == nullptr) {
+            return event;
+        }
+        const bool forAMutex = CalledByTheMutexLock();
+        AcquireSRWLockExclusive(&g_lock);  // A std::mutex here would call back into this.
+        if (forAMutex) {
+            g_values->insert(reinterpret_cast<ULONG_PTR>(event));
+        } else {
+            g_values->erase(reinterpret_cast<ULONG_PTR>(event));
+        }
+        ReleaseSRWLockExclusive(&g_lock);
+        return event;
+    }
+
+    /// Whether one of the few frames above CreateEvent is the runtime's pthread_mutex_lock.
+    [[gnu::noinline]] static bool CalledByTheMutexLock() {
+        std::array<void*, 6> frames{};
+        const USHORT count = RtlCaptureStackBackTrace(0, frames.size(), frames.data(), nullptr);
+        const auto lock = reinterpret_cast<DWORD64>(&pthread_mutex_lock);
+        for (USHORT index = 0; index < count; ++index) {
+            DWORD64 base = 0;
+            const PRUNTIME_FUNCTION function =
+                RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(frames[index]), &base, nullptr);
+            if (function != nullptr && base + function->BeginAddress == lock) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static inline TypedImportPatch<decltype(CreateEventA)>* g_createA = nullptr;
+    static inline TypedImportPatch<decltype(CreateEventW)>* g_createW = nullptr;
+    static inline SRWLOCK g_lock = SRWLOCK_INIT;
+    static inline std::set<ULONG_PTR>* const g_values = std::make_unique<std::set<ULONG_PTR>>().release();
+};
+
 /// The handles of `now` that were not open at the start, less what the threads' runtime keeps. Each module has a
 /// runtime of its own. For each thread that it serves it keeps a handle of the thread, with all rights, and an event,
 /// until the thread ends: for the test's thread, until the process does. When a thread first uses the module's
@@ -82,6 +162,7 @@ std::vector<OpenHandle> OpenedSince(const std::vector<OpenHandle>& now, const st
     std::ranges::set_difference(now, atStart, std::back_inserter(opened), {}, &OpenHandle::value, &OpenHandle::value);
     const std::ptrdiff_t runtimes = std::ranges::count_if(now, IsTheRuntimesOwnOfThisThread);
     const std::ptrdiff_t newRuntimes = std::erase_if(opened, IsTheRuntimesOwnOfThisThread);
+    std::erase_if(opened, &RuntimeLockEvents::Holds);
     for (const auto& [type, most] : {std::pair{"Event", newRuntimes}, std::pair{"Semaphore", 2 * runtimes}}) {
         std::ptrdiff_t left = most;
         std::erase_if(opened,
@@ -204,7 +285,10 @@ LoadTimeInstallation g_installation __attribute__((init_priority(101)));
 /// one without the shared fixture (the CryptoAPI, for one, fails without the system's keys).
 class LoadTimeRegistryEnd : public testing::Environment {
 public:
-    void SetUp() override { g_installation.Forget(); }
+    void SetUp() override {
+        g_installation.Forget();
+        RuntimeLockEvents::Start();
+    }
 };
 
 [[maybe_unused]] testing::Environment* const g_loadTimeRegistryEnd =
