@@ -12,6 +12,7 @@
 #include "standin/windows/CpuLoad.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/ScriptedCpuLoad.h"
 #include "support/StandinOnly.h"
 
 namespace oxel::test {
@@ -182,6 +183,47 @@ TEST_F(SmartSleepTest, HelperWithoutItsEventsIsInert) {
     EXPECT_EQ(broken.SetMode(SmartSleepMode{1}), SUCCESS);
     EXPECT_EQ(broken.Mode(), SmartSleepMode{0});
     broken.PauseScanLoop();
+}
+
+/// On the system's own clock, which runs: each sample, one a second, finds the load that the test dictates.
+class SmartSleepOnTheSystemClock : public Fixture {
+protected:
+    /// How long a pool worker's pause took.
+    std::chrono::steady_clock::duration WorkerPause() {
+        const auto start = std::chrono::steady_clock::now();
+        helper->PausePoolWorker();
+        return std::chrono::steady_clock::now() - start;
+    }
+
+    /// Waits until the sample that logged `line` has acted: it logs under the helper's lock before it acts, and a scan
+    /// that begins and ends takes that lock after it.
+    void AwaitSample(const char* line, std::size_t count) {
+        ASSERT_TRUE(Log().WaitFor(line, count));
+        ASSERT_EQ(helper->IncreaseAndResume(), SUCCESS);
+        ASSERT_EQ(helper->DecreaseAndSuspend(), SUCCESS);
+    }
+
+    ScriptedCpuLoad load{0, 60};
+    std::optional<CSmartSleepHelper> helper{std::in_place};  ///< Made after the load, as its thread samples it.
+};
+
+TEST_F(SmartSleepOnTheSystemClock, ScansPauseWhileThisProcessIsBusyAndAreReleasedAfterThreeQuietSamples) {
+    constexpr const char* BUSY = "[SmartSleep] CPU usage= 0x3c >= 0x32 threshold";
+    ASSERT_EQ(helper->SetPriorityLevel(3), SUCCESS);
+    ASSERT_EQ(helper->SetMode(SmartSleepMode::Defensive), SUCCESS);
+    ASSERT_EQ(helper->IncreaseAndResume(), SUCCESS);
+    AwaitSample(BUSY, 1);
+    EXPECT_GE(WorkerPause(), 15ms);  // a pause of 20 ms, less the system's tick
+
+    load.Change(0, 10);
+    AwaitSample("[SmartSleep] Slow 0x3 second(s), speed up", 1);
+    EXPECT_EQ(Log().Count(BUSY), 1u);
+
+    load.Change(0, 60);
+    AwaitSample(BUSY, 2);
+    EXPECT_GE(WorkerPause(), 15ms);
+    EXPECT_EQ(helper->DecreaseAndSuspend(), SUCCESS);
+    helper->DeInitialize();
 }
 
 class ScanPriorityTest : public Fixture {

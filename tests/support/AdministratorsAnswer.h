@@ -16,7 +16,7 @@ public:
     /// Whether this system needs and allows it: on Windows. The Linux stand-in keeps owners.
     static bool Possible();
 
-    explicit AdministratorsAnswer(WString folder);
+    explicit AdministratorsAnswer(const WString& folder);
     AdministratorsAnswer(const AdministratorsAnswer&) = delete;
     AdministratorsAnswer& operator=(const AdministratorsAnswer&) = delete;
     ~AdministratorsAnswer();

@@ -10,7 +10,7 @@ bool AdministratorsAnswer::Possible() {
     return false;
 }
 
-AdministratorsAnswer::AdministratorsAnswer(WString /*folder*/) {
+AdministratorsAnswer::AdministratorsAnswer(const WString& /*folder*/) {
     throw std::logic_error("The Linux stand-in keeps the files' owners: nothing is answered for it");
 }
 

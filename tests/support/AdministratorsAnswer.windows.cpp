@@ -70,9 +70,9 @@ bool AdministratorsAnswer::Possible() {
     return true;
 }
 
-AdministratorsAnswer::AdministratorsAnswer(WString folder) {
+AdministratorsAnswer::AdministratorsAnswer(const WString& folder) {
     try {
-        m_patch = std::make_unique<Patch>(std::move(folder));
+        m_patch = std::make_unique<Patch>(folder);
     } catch (...) {
         Patch::live = nullptr;
         throw;
