@@ -148,7 +148,6 @@ TEST_F(DetectionRecordTest, OpenFileIsHashedFromItsStart) {
 }
 
 TEST_F(DetectionRecordTest, OpenFileThatCannotBeReadWholeGetsNoHash) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     ScanByHandle("content");
     for (const char* call : {"GetFileSizeEx", "SetFilePointerEx", "ReadFile"}) {
         const standin::ScopedFault fault(call, ERROR_ACCESS_DENIED);

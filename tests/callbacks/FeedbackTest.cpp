@@ -165,7 +165,6 @@ TEST_F(FeedbackTest, LongPathAndLargeIdSurviveTheEncoding) {
 }
 
 TEST_F(FeedbackTest, PlaceholderForAnUnknownImageIsNeverOpened) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault opens("CreateFileW", ERROR_ACCESS_DENIED, {.subject = TEXT("Unknown")});
     for (const std::uint32_t processId : {4u, 0x7FFFFFF0u}) {
         task.access.processId = processId;
@@ -251,7 +250,6 @@ TEST_F(FeedbackTest, MemoryScanSendsTheMainModuleUpToTheLimitAndDescribesThePare
 }
 
 TEST_F(FeedbackTest, MemoryScanWithoutADumpStillSendsWhatItMay) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AskForDump();
     DescribeProcesses(TEXT("C:\\parent.exe"));
     for (const char* call : {"CreateToolhelp32Snapshot", "Module32FirstW", "Toolhelp32ReadProcessMemory"}) {

@@ -179,7 +179,6 @@ TEST_F(MultithreadScanTest, BufferHoldsTheWholeFileAndNothingOfAnEarlierOne) {
 }
 
 TEST_F(MultithreadScanTest, BufferThatCouldNotBeAllocatedIsPassedOverAndItsFilesAreReadByTheEngine) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AddFiles(4);
     StartModule();
     const standin::ScopedFault fault("VirtualAlloc", ERROR_NOT_ENOUGH_MEMORY, {.times = 1});
@@ -334,7 +333,6 @@ TEST_F(MultithreadScanTest, WorkersOfANetworkScanRunAsTheCaller) {
 }
 
 TEST_F(MultithreadScanTest, ScanRunsOnItsOwnThreadWhenThePoolCannotStart) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AddFiles(1);
     std::optional<standin::ScopedFault> fault;
     Engine().Record<KoraContextOptions>(CMD_KORA_ENG_INITIALIZE_CONTEXT, [&](auto&) {

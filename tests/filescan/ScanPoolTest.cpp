@@ -49,7 +49,8 @@ TEST_F(ScanPool, WorkersTakeTheGivenPriority) {
 }
 
 TEST_F(ScanPool, NoWorkerRemainsWhenAnEventCannotBeCreated) {
-    OXEL_NEEDS_STANDIN("an injected fault");
+    // On Windows the thread library makes an event for each thread, from code that the pool's own inlines.
+    OXEL_NEEDS_STANDIN("an injected fault that only the module's own events meet");
     const standin::ScopedFault fault("CreateEventA", ERROR_NOT_ENOUGH_MEMORY, {.skip = 1});
     CASIOServiceHelper pool(3, 2, std::nullopt);
 

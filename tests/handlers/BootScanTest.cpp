@@ -99,7 +99,6 @@ TEST_F(BootScan, WhatCannotBeRebuiltIsReportedUnwritten) {
 }
 
 TEST_F(BootScan, FailedWriteIsStillReported) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fault("WriteFile", ERROR_WRITE_FAULT);
     EXPECT_EQ(ScanDisk(HARD_DISK, InfectedDisk()), OXEL_SUCCESS);
     EXPECT_EQ(LastAction().record.result.nActionResult, Status{0xE018000C});

@@ -180,7 +180,6 @@ TEST_F(MemoryScan, ListedProcessIsSparedAndSoIsOneThatCannotBeLookedUp) {
 }
 
 TEST_F(MemoryScan, ActionIsSentAtOnceWhenNoActionTakerHasIt) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     StartModule();
     for (const std::string call : {"OpenProcess", "TerminateProcess", "CreateThread", "ResumeThread"}) {
         const ChildProcess child;

@@ -211,7 +211,6 @@ TEST_F(Exports, InstallTimeIsTheRegistrysOrElseTheFolders) {
 }
 
 TEST_F(Exports, AFailedStartLeavesNothingRunningAndCanBeRepeated) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     bool outOfMemory = true;
     SetHandlerFactory(ScanType::Boot, [&](auto) -> std::unique_ptr<ScanHandler> {
         return outOfMemory ? throw std::bad_alloc() : nullptr;

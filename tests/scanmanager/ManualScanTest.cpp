@@ -233,7 +233,6 @@ TEST_F(ManualScans, CommandsAreForwardedToTheEngineThatHoldsTheScan) {
 }
 
 TEST_F(ManualScans, ThePriorityFollowsTheCommandAndIsGivenBack) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     OXEL_DataHandleWrapper message;
     const std::uint16_t lowest = 1;
     message.PutBinary(0x2070F, &lowest, sizeof lowest);

@@ -261,7 +261,6 @@ TEST_F(RightClickCacheTest, ACacheThatWouldHearOfNoChangeIsNotUsedAndAsksForOneP
 }
 
 TEST_F(RightClickCacheTest, AnObserverWithoutItsThreadIsTakenBack) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(m_fileA);
     StartModule();
     auto& registered = Observers(24099);
@@ -323,7 +322,6 @@ TEST_F(RightClickCacheTest, APurgeThatIsNotOursAsksForNoneAndAHostThatSendsNoSto
 }
 
 TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     AddFile(m_fileA);
     LoadModule();
     for (const auto& [skip, name] : {std::pair{0U, "hStopEvent"}, {1U, "hFileChangeEvent"}}) {
@@ -339,7 +337,6 @@ TEST_F(RightClickCacheTest, AStartWithoutItsEventsFailsAndCanBeRepeated) {
 }
 
 TEST_F(RightClickCacheTest, ADamagedFileIsRebuiltEvenWhenItCannotBeDeletedAtFirst) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     MakeFile(m_database, std::string(8192, 'x'));
     const standin::ScopedFault held("DeleteFileW", ERROR_SHARING_VIOLATION, {.times = 1});
     AddFile(m_fileA);

@@ -257,7 +257,6 @@ TEST_F(ScanPriorityTest, LevelSetsThePriorityAndTheSleepTime) {
 }
 
 TEST_F(ScanPriorityTest, FailureCarriesTheSystemErrorAndLeavesTheSleepTime) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fault("SetThreadPriorityBoost", ERROR_INVALID_HANDLE);
     EXPECT_EQ(ApplyThreadPriority(control, 1), Status{0xE0F00006});
     EXPECT_EQ(control.sleepTime, 0u);

@@ -7,12 +7,14 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "support/SlimLock.h"
+
 namespace oxel::test {
 
 /// The live patches, oldest first: a patch's successor on the same slots is the one that calls on to it.
 struct ImportPatches {
-    static std::mutex& Mutex() {
-        static std::mutex mutex;
+    static SlimLock& Mutex() {
+        static SlimLock mutex;
         return mutex;
     }
     static std::vector<ImportPatch*>& Live() {

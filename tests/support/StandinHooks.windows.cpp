@@ -1,6 +1,7 @@
-// The hooks of the Linux stand-in of Windows, for a test built for real Windows. There is nothing to hook, so each
-// throws: a test that needs one skips first, with OXEL_NEEDS_STANDIN, and one that forgot fails where it uses it. Only
-// what Windows itself answers, the names of a drive's volume, is asked of it.
+// The hooks of the Linux stand-in of Windows, for a test built for real Windows, but for the injected faults, which
+// InjectedFaults.windows.cpp gives. There is nothing to hook, so each throws: a test that needs one skips first, with
+// OXEL_NEEDS_STANDIN, and one that forgot fails where it uses it. Only what Windows itself answers, the names of a
+// drive's volume, is asked of it.
 #include <windows.h>
 
 #include <stdexcept>
@@ -10,7 +11,6 @@
 #include "standin/windows/Clock.h"
 #include "standin/windows/CpuLoad.h"
 #include "standin/windows/Drives.h"
-#include "standin/windows/Faults.h"
 #include "standin/windows/Libraries.h"
 #include "standin/windows/ScriptedJournal.h"
 #include "standin/windows/StateFolder.h"
@@ -24,17 +24,6 @@ namespace {
 }
 
 }  // namespace
-
-ScopedFault::ScopedFault(std::string call, DWORD error, FaultFilter filter)
-    : m_call(std::move(call)), m_error(error), m_filter(std::move(filter)) {
-    NotAvailable("An injected fault");
-}
-
-ScopedFault::~ScopedFault() = default;
-
-std::size_t ScopedFault::Hits() const {
-    NotAvailable("An injected fault");
-}
 
 void AdvanceClock(std::chrono::nanoseconds) {
     NotAvailable("The steered clock");

@@ -153,7 +153,7 @@ TEST_F(AsyncQueue, StaysDisabledOnceElevenThreadsAreAbandoned) {
 }
 
 TEST_F(AsyncQueue, StaysDisabledWhenNoReplacementCanBeMade) {
-    OXEL_NEEDS_STANDIN("an injected fault");
+    OXEL_NEEDS_STANDIN("the steered clock");
     Start();
     Stick();
     const ScopedFault fault("CreateThread", 8);
@@ -203,7 +203,6 @@ TEST_F(AsyncQueue, DeinitWithoutStartDoesNotWait) {
 }
 
 TEST_F(AsyncQueue, AThreadThatCannotBeResumedLeavesTheQueueDisabledAndNothingRunning) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     for (const std::size_t skip : {0, 1}) {  // The processing thread is resumed first, then the monitor.
         SCOPED_TRACE(skip);
         Log().Clear();
@@ -221,7 +220,6 @@ TEST_F(AsyncQueue, AThreadThatCannotBeResumedLeavesTheQueueDisabledAndNothingRun
 }
 
 TEST_F(AsyncQueue, AFailedInitLeavesNothingBehind) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<const char*, std::size_t, const char*> cases[] = {
         {"QueryPerformanceFrequency", 0, "Failed to query performance frequency"},
         {"CreateEventA", 0, "Failed to create event for async queue processor"},

@@ -85,7 +85,6 @@ TEST_F(FileIo, EveryBackEndReadsAndSeeksAlike) {
 }
 
 TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     Script(ID_INTERFACE_LFA).On(0x200006, [](void*, void* out) {
         auto& table = *static_cast<LfaFunctionTable*>(out) = RawFileAccess::Table();
         table.pfReadFile = [](HANDLE file, void* buffer, DWORD count, DWORD* got, OVERLAPPED*) {
@@ -112,7 +111,6 @@ TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
 }
 
 TEST_F(FileIo, TheLockOpenIsTriedForTheErrorsThatTheModeNames) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<std::uint32_t, DWORD, Status> cases[] = {
         {1, 742, SUCCESS}, {1, 802, SUCCESS},   {1, 32, OPEN_FAILED}, {1, 2, Status{0xE0FF000F}}, {2, 32, SUCCESS},
         {2, 2, SUCCESS},   {2, 5, OPEN_FAILED}, {0x10, 5, SUCCESS},   {5, 5, OPEN_FAILED},
@@ -134,7 +132,6 @@ TEST_F(FileIo, TheLockOpenIsTriedForTheErrorsThatTheModeNames) {
 }
 
 TEST_F(FileIo, TheRegistryCanForbidBreakingAnOplockUnlessTheSiblingWantsIt) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     RegKey key;
     ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL")), 0);
     constexpr BYTE ZERO[4]{};

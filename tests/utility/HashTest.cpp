@@ -65,6 +65,11 @@ TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
         DigestToHex(context.Final().value().data(), hex);
         EXPECT_EQ(hex, SHA1_OF_ABC);
     };
+    for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
+        const ScopedFault fault(call, NTE_FAIL);
+        expectBuiltInSha1();
+        EXPECT_EQ(fault.Hits(), 1U);
+    }
     if (!HasStandin()) {
         // Windows finds its providers in the registry: without them it gives no context at all.
         RegKey microsoft;
@@ -73,12 +78,6 @@ TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
         HCRYPTPROV provider = 0;
         ASSERT_FALSE(CryptAcquireContextW(&provider, nullptr, MS_DEF_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
         expectBuiltInSha1();
-    }
-    OXEL_NEEDS_STANDIN("an injected fault");
-    for (const char* call : {"CryptAcquireContextW", "CryptCreateHash"}) {
-        const ScopedFault fault(call, NTE_FAIL);
-        expectBuiltInSha1();
-        EXPECT_EQ(fault.Hits(), 1U);
     }
 }
 

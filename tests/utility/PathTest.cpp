@@ -32,7 +32,6 @@ TEST_F(Paths, NormalizingRemovesQuotesAndPrefixesOrExpands) {
 
     WString path;
     EXPECT_EQ(NormalizeFilePath(path), Status{0xE0FF0007});
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("ExpandEnvironmentStringsW", ERROR_INVALID_PARAMETER);
     EXPECT_EQ(NormalizeFilePath(path = TEXT("%LONG%")), Status{0xE0F00057});
     EXPECT_EQ(path, TEXT("%LONG%"));

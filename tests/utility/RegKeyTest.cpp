@@ -70,7 +70,6 @@ TEST_F(Registry, TextEndsAtItsTerminatorOrAtTheEndOfItsData) {
 }
 
 TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const std::size_t handles = OpenHandleCount();
     const ScopedFault notInFirstView("RegOpenKeyExW", 2, {.times = 1});
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE"), KEY_READ), 0);
@@ -82,7 +81,6 @@ TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
 }
 
 TEST_F(Registry, DeleteKeyRecursiveRemovesATreeAndStopsAtAChildThatStays) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     for (const WCHAR* path : {TEXT("Tree\\A\\Deep"), TEXT("Tree\\B"), TEXT("Tree2")}) {
         ASSERT_EQ(WriteRegQWORD(m_key.Get(), path, 1, TEXT("x")), 0);
     }

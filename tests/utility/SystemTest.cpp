@@ -97,7 +97,6 @@ TEST_F(Accounts, OnlyEnablePrivilegeNoticesAPrivilegeThatIsNotHeld) {
 }
 
 TEST_F(Accounts, SetPrivilegeNamesTheCallThatFailed) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     for (const std::string call : {"OpenProcessToken", "LookupPrivilegeValue", "AdjustTokenPrivileges"}) {
         const ScopedFault fault(call.starts_with("Lookup") ? call + 'W' : call, 5);
         EXPECT_FALSE(SetPrivilege(nullptr, SE_DEBUG_NAME, true));
@@ -111,8 +110,6 @@ TEST_F(Accounts, DisableProtectionClearsTheMarkWithTheDebugPrivilege) {
     EXPECT_TRUE(DisableProtection(GetCurrentProcess()));
     EXPECT_TRUE(Log().Contains("Critical process detected!", 2));
 
-    OXEL_NEEDS_STANDIN("an injected fault");
-
     const ScopedFault set("NtSetInformationProcess", 0xC0000022);
     EXPECT_TRUE(DisableProtection(GetCurrentProcess()));
     EXPECT_TRUE(Log().Contains("Noncritical process!", 2));
@@ -121,7 +118,7 @@ TEST_F(Accounts, DisableProtectionClearsTheMarkWithTheDebugPrivilege) {
 }
 
 TEST_F(Accounts, DisableProtectionFailsWhenTheMarkMayRemain) {
-    OXEL_NEEDS_STANDIN("an injected fault");
+    OXEL_NEEDS_CRITICAL_MARKS();
     MarkThisProcess(false);
     const ScopedFault query("NtQueryInformationProcess", 0xC0000022);
     const ScopedFault privilege("AdjustTokenPrivileges", 5);
@@ -150,7 +147,6 @@ TEST_F(Accounts, TheUserComesFromTheProcessWhenTheThreadHasNoToken) {
 TEST_F(Accounts, EachFailureToFindTheUserHasItsStatus) {
     WString sid = TEXT("kept");
     EXPECT_EQ(GetProcessUserSidString(sid, 0x7FFFFFFF, 0), Status{0xE0FF0005});
-    OXEL_NEEDS_STANDIN("an injected fault");
     const std::tuple<const char*, std::size_t, std::uint32_t> cases[] = {{"GetTokenInformation", 0, 0xE0FF000F},
                                                                          {"GetTokenInformation", 1, 0xE0FF0001},
                                                                          {"ConvertSidToStringSidW", 0, 0xE0F00008}};

@@ -76,7 +76,6 @@ TEST(Text, EachFailedConversionHasItsStatus) {
     EXPECT_EQ(MultiByteToWide("a", wide, UNKNOWN_CODE_PAGE), Status{0xE019000A});
     EXPECT_EQ(WideToMultiByteString(TEXT("a"), narrow, UNKNOWN_CODE_PAGE), Status{0xE0190009});
 
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault widening("MultiByteToWideChar", 1113, {.skip = 1});
     const ScopedFault narrowing("WideCharToMultiByte", 122, {.skip = 1});
     EXPECT_EQ(MultiByteToWide("a", wide, CP_UTF8), Status{0xE0F00459});
@@ -187,7 +186,6 @@ TEST(Guid, TheProcessKeepsOneAndEveryBufferGetsANewOne) {
 }
 
 TEST(Guid, AFailureLeavesTheBufferAlone) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     char buffer[37] = "kept";
     EXPECT_FALSE(CreateGuidStringBuf(buffer, 36));
     EXPECT_FALSE(CreateGuidStringBuf(nullptr, 37));

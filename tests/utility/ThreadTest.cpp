@@ -88,7 +88,6 @@ TEST_F(Threads, StopInterruptsASleepFinishesThePassAndStartsNoOther) {
 }
 
 TEST_F(Threads, AWorkerWithoutItsEventIsInert) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault noWaitEvent("CreateEventA", 8, {.skip = 1});
     Status status{};
     const Worker worker(status, 1);

@@ -156,7 +156,6 @@ TEST_F(Volume, FilesWithDataHaveAPlaceOnDisk) {
     EXPECT_THAT(extentsOf(Root() + TEXT("missing")), testing::Pair(0U, 0U));
     EXPECT_FALSE(Log().Contains("Error: "));
 
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("DeviceIoControl", ERROR_INVALID_FUNCTION);
     EXPECT_THAT(extentsOf(small), testing::Pair(0U, 0U));
     EXPECT_TRUE(Log().Contains("Error: DeviceIoControl = 0x1", 5));

@@ -180,7 +180,6 @@ TEST_F(PeDif, FeedbackHasTheLastVersionAndAFailedActionAndLeavesNoTemporaryFile)
                 testing::EndsWith("\x58\x0C\x60\x98\x80\xE0\x80\xFE\xFF\xFF\xFF\xFF\x01\x12\x01x"));
     EXPECT_FALSE(HasTemporaryFile());
 
-    OXEL_NEEDS_STANDIN("an injected fault");
     const standin::ScopedFault fullDisk("CopyFileW", ERROR_WRITE_FAULT);
     std::ignore = Close();
 
