@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "standin/siblings/FileDriver.h"
 #include "standin/windows/Faults.h"
 #include "support/ImportPatch.h"
 #include "support/ProgramCode.h"
@@ -100,7 +101,11 @@ WText PathOf(HANDLE file) {
 Original<decltype(CreateFileW)> g_createFileW;
 HANDLE WINAPI FaultyCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD flags, HANDLE model) {
-    if (const auto error = Injected(OXEL_CALLER, "CreateFileW", Text(path))) {
+    const void* caller = OXEL_CALLER;
+    // Over the stand-in the raw file access's open despite sharing is a call of its own, with faults of its own.
+    const bool despiteSharing =
+        oxel::test::FunctionContaining(caller) == reinterpret_cast<const void*>(&OpenDespiteSharing);
+    if (const auto error = Injected(caller, despiteSharing ? "OpenDespiteSharing" : "CreateFileW", Text(path))) {
         return Failing(*error, INVALID_HANDLE_VALUE);
     }
     return g_createFileW(path, access, share, security, disposition, flags, model);
@@ -448,7 +453,7 @@ struct Faultable {
     std::string_view call;
     void* replacement;
     std::atomic<void*>* original;
-    bool resolved = false;  ///< Found with GetProcAddress rather than imported.
+    std::string_view carrier{};  ///< The patched call that reaches this one, where it is not imported itself.
 };
 
 template <class Function>
@@ -458,7 +463,8 @@ void* Address(Function* function) {
 
 Original<decltype(GetProcAddress)> g_getProcAddress;
 
-// NtCreateFile is not here: the module finds it once, as it loads, and keeps it.
+// NtCreateFile is not here: the module finds it once, as it loads, and keeps it. Nor is rand_s, which the C runtime's
+// static part reaches through a pointer of its own.
 Faultable g_faultable[] = {
     {"kernel32.dll", "CreateFileW", Address(&FaultyCreateFileW), &g_createFileW.address},
     {"kernel32.dll", "ReadFile", Address(&FaultyReadFile), &g_readFile.address},
@@ -505,9 +511,10 @@ Faultable g_faultable[] = {
     {"rpcrt4.dll", "UuidCreate", Address(&FaultyUuidCreate), &g_uuidCreate.address},
     {"rpcrt4.dll", "UuidToStringA", Address(&FaultyUuidToStringA), &g_uuidToStringA.address},
     {"ntdll.dll", "NtQueryInformationProcess", Address(&FaultyNtQueryInformationProcess),
-     &g_ntQueryInformationProcess.address, true},
+     &g_ntQueryInformationProcess.address, "GetProcAddress"},
     {"ntdll.dll", "NtSetInformationProcess", Address(&FaultyNtSetInformationProcess),
-     &g_ntSetInformationProcess.address, true},
+     &g_ntSetInformationProcess.address, "GetProcAddress"},
+    {"", "OpenDespiteSharing", nullptr, nullptr, "CreateFileW"},
 };
 
 /// The patches of the calls that a fault lives on, one for each call however many faults it has.
@@ -534,9 +541,13 @@ void Release(std::size_t index);
 
 void Patch(std::size_t index) {
     const Faultable& call = g_faultable[index];
-    if (!call.resolved) {
+    if (call.carrier.empty()) {
         g_patched[index].patch.emplace(call.library, call.call, call.replacement);
         *call.original = g_patched[index].patch->Original();
+        return;
+    }
+    if (call.carrier != "GetProcAddress") {
+        Acquire(IndexOf(call.carrier));
         return;
     }
     const std::wstring library(call.library.begin(), call.library.end());
@@ -549,7 +560,7 @@ void Patch(std::size_t index) {
         throw std::runtime_error(name + " is not in " + std::string(call.library));
     }
     *call.original = found;
-    Acquire(IndexOf("GetProcAddress"));
+    Acquire(IndexOf(call.carrier));
 }
 
 void Acquire(std::size_t index) {
@@ -565,8 +576,8 @@ void Release(std::size_t index) {
     if (--patched.users > 0) {
         return;
     }
-    if (g_faultable[index].resolved) {
-        Release(IndexOf("GetProcAddress"));
+    if (!g_faultable[index].carrier.empty()) {
+        Release(IndexOf(g_faultable[index].carrier));
     } else {
         patched.patch.reset();
     }
@@ -586,7 +597,7 @@ FARPROC WINAPI FaultyGetProcAddress(HMODULE library, LPCSTR name) {
     const std::scoped_lock lock(g_patchesMutex);
     for (std::size_t index = 0; index < std::size(g_faultable); ++index) {
         const Faultable& call = g_faultable[index];
-        if (call.resolved && g_patched[index].users > 0 && call.call == name &&
+        if (call.carrier == "GetProcAddress" && g_patched[index].users > 0 && call.call == name &&
             *call.original == reinterpret_cast<void*>(found)) {
             return reinterpret_cast<FARPROC>(call.replacement);
         }

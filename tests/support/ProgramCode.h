@@ -10,4 +10,7 @@ namespace oxel::test {
 bool IsProgramCode(const void* address);
 void LoadProgramSymbols();
 
+/// Where the function that holds the code at `address` begins; null where the symbol table does not say.
+const void* FunctionContaining(const void* address);
+
 }  // namespace oxel::test

@@ -142,11 +142,25 @@ void LoadProgramSymbols() {
     static_cast<void>(Functions());
 }
 
-bool IsProgramCode(const void* address) {
+namespace {
+
+const Function* Holding(const void* address) {
     const std::vector<Function>& functions = Functions();
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    const auto after = std::ranges::upper_bound(functions, at, {}, &Function::address);
-    return after == functions.begin() || std::prev(after)->ours;
+    const auto after =
+        std::ranges::upper_bound(functions, reinterpret_cast<std::uintptr_t>(address), {}, &Function::address);
+    return after == functions.begin() ? nullptr : &*std::prev(after);
+}
+
+}  // namespace
+
+bool IsProgramCode(const void* address) {
+    const Function* function = Holding(address);
+    return !function || function->ours;
+}
+
+const void* FunctionContaining(const void* address) {
+    const Function* function = Holding(address);
+    return function ? reinterpret_cast<const void*>(function->address) : nullptr;
 }
 
 }  // namespace oxel::test

@@ -85,6 +85,7 @@ TEST_F(FileIo, EveryBackEndReadsAndSeeksAlike) {
 }
 
 TEST_F(FileIo, TheLockBackEndAsksForWholeSectorsOnly) {
+    OXEL_NEEDS_STANDIN("the raw file access's open despite sharing");
     Script(ID_INTERFACE_LFA).On(0x200006, [](void*, void* out) {
         auto& table = *static_cast<LfaFunctionTable*>(out) = RawFileAccess::Table();
         table.pfReadFile = [](HANDLE file, void* buffer, DWORD count, DWORD* got, OVERLAPPED*) {
