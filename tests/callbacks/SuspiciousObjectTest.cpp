@@ -126,7 +126,7 @@ TEST_F(SuspiciousObjectTest, TravelsFromItsTriggerThroughTheQueueToTheActionMana
     ASSERT_TRUE(logs.WaitFor());
     const XdrWorkItem& item = *logs.At(0).item;
     const auto now = static_cast<double>(std::time(nullptr));
-    EXPECT_EQ(logs.At(0).context, std::string("xdr", 4));
+    EXPECT_EQ(logs.At(0).context, std::string("xdr\0", 4));
     EXPECT_EQ(item.fields.Bits(), 0x37u);
     EXPECT_STREQ(item.source, "MOLT");
     EXPECT_EQ(FieldText(item.correlationId).size(), 36u);
@@ -206,7 +206,7 @@ TEST_F(SuspiciousObjectTest, ReportedContextLengthNeverExceedsItsText) {
     EXPECT_EQ(Call(0x12187, &withoutText), OXEL_SUCCESS);
 
     ASSERT_TRUE(logs.WaitFor(2));
-    EXPECT_EQ(logs.At(0).context, std::string("ab", 3));
+    EXPECT_EQ(logs.At(0).context, std::string("ab\0", 3));
     EXPECT_EQ(logs.At(1).item->contextLength, 0u);
 }
 
@@ -296,7 +296,7 @@ TEST_F(SuspiciousObjectTest, MemoryScanAndCleanupAreToldTheLocalTime) {
         return in;
     });
     auto& cleanups = Script(ID_INTERFACE_RVE_ENGINE).Record<AsyncRveRequest>(0x20B00001, [](auto& in) {
-        EXPECT_EQ(std::string(in.context, in.contextLength), std::string("rve", 4));
+        EXPECT_EQ(std::string(in.context, in.contextLength), std::string("rve\0", 4));
         EXPECT_STREQ(in.source, "MOLT");
         return in;
     });

@@ -66,7 +66,7 @@ private:
         Status answer = Send(m_slot, object);
         for (const WString& stream : file.streams) {
             if (answer != OXEL_ENUM_STOP && m_request["FlagEnumAds"].asBool()) {
-                answer = Send(m_slot, PathObject("ads", path + TEXT(':') + stream));
+                answer = Send(m_slot, PathObject("ads", WString(path).append(1, TEXT(':')).append(stream)));
             }
         }
         return answer;

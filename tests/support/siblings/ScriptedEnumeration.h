@@ -31,7 +31,9 @@ public:
     void AddAutorun(WStringView imagePath);
 
     /// An object that is sent as it stands for every request of that action, such as "process".
-    void AddObject(std::string action, Json::Value object) { m_objects.emplace_back(action, std::move(object)); }
+    void AddObject(std::string action, Json::Value object) {
+        m_objects.emplace_back(std::move(action), std::move(object));
+    }
 
     /// Runs when a request has had all its objects.
     void AfterEachRequest(std::function<void()> hook) { m_afterEachRequest = std::move(hook); }
