@@ -379,6 +379,9 @@ void IsolatedSystem::CountHandlesFromNow() {
     // The system's first message to a debugger opens its lock and keeps it; the test framework sends one with each
     // failure and skip.
     OutputDebugStringA("");
+    // The module needs user32, through shell32. Its first load in a process connects the process to its window
+    // station and desktop and reads the user's settings, and keeps those handles until the process ends.
+    [[maybe_unused]] static const HMODULE user32 = LoadLibraryW(TEXT("user32.dll"));
     m_state->handlesAtStart = OwnHandles();
     m_handlesAtStart = m_state->handlesAtStart.size();
 }
