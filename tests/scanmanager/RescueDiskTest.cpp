@@ -13,8 +13,8 @@
 #include "scanmanager/rescuedisk/AdministratorsOnly.h"
 #include "scanmanager/rescuedisk/RescueDiskLog.h"
 #include "standin/portable/Text.h"
-#include "support/AdministratorsAnswer.h"
 #include "support/AdministratorsFiles.h"
+#include "support/KeptSecurity.h"
 #include "support/ModuleFixture.h"
 #include "support/OwnSystemDrive.h"
 #include "support/StandinOnly.h"
@@ -97,19 +97,15 @@ protected:
         if (!OwnsTheSystemDrive()) {
             OXEL_NEEDS_STANDIN(OWN_SYSTEM_DRIVE);
         } else if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
-            if (!AdministratorsAnswer::Possible()) {
+            if (!KeptSecurity::Possible()) {
                 OXEL_NEEDS_STANDIN(AdministratorsFiles::WhatGiveNeeds());
             }
-            m_answered.emplace(Folder());  // the system keeps no owner: the module is told what it would keep
+            m_kept.emplace(Folder());  // the system keeps no owner: the test keeps them, as the system would
+            if (!AdministratorsFiles::Give(HostPathOf(Folder()))) {
+                GTEST_FAIL() << "The folder's owner and rights are not kept";
+            }
         }
     }
-
-    /// Whether the module is told who owns the files and who may write them, as the system would keep it: then a
-    /// change that the test makes to either does not reach the module.
-    bool OwnersAreAnswered() const { return m_answered.has_value(); }
-
-    /// Why a test that changes owners or rights skips then.
-    static constexpr const char* KEPT_OWNERS = "files whose owner and rights the system keeps, as Wine does not";
 
     /// The module reads %SYSTEMDRIVE% as it loads; on Windows a program started for these tests alone is given one of
     /// its own before that, else it is the machine's drive C, which every test shares.
@@ -140,7 +136,7 @@ protected:
 
     void AddSession(const WString& name, const std::string& report) {
         MakeFile(Sessions() + name + TEXT("\\quarantine_report.xml"), report);
-        std::ignore = AdministratorsFiles::Give(HostPathOf(Sessions() + name));  // SetUp saw whether it is kept
+        std::ignore = AdministratorsFiles::Give(HostPathOf(Sessions()));  // SetUp saw whether it is kept
         ListFolder(Sessions() + name);
     }
 
@@ -156,7 +152,7 @@ protected:
 
     const AdministratorsFiles m_administrators;
     const WString m_folder = RescueDiskFolder();
-    std::optional<AdministratorsAnswer> m_answered;
+    std::optional<KeptSecurity> m_kept;
     ScriptedEnumeration m_enumeration;
     Recording<Imported>& m_imported =
         Script(ID_INTERFACE_ACTION_MANAGER).Record<KoraActionRequest>(39101, [](const KoraActionRequest& action) {
@@ -280,9 +276,6 @@ TEST_F(RescueDiskTest, AnEntryThatHasNoWindowsPathIsSkipped) {
 }
 
 TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImported) {
-    if (OwnersAreAnswered()) {
-        GTEST_SKIP() << KEPT_OWNERS;
-    }
     AddSession(TEXT("2023-1"), Report({{.file = "open.exe"}}));
     AddSession(TEXT("2023-2"), Report({{.file = "foreign.exe"}}));
     AddSession(TEXT("2023-3"), Report({{.file = "kept.exe"}}));
@@ -309,9 +302,6 @@ TEST_F(RescueDiskTest, OnlySessionsThatNoneButTheAdministratorsCouldWriteAreImpo
 }
 
 TEST_F(RescueDiskTest, ARescueDiskFolderThatOthersMayChangeIsNotImported) {
-    if (OwnersAreAnswered()) {
-        GTEST_SKIP() << KEPT_OWNERS;
-    }
     const std::filesystem::path folder = HostPathOf(Folder());
     const std::filesystem::path linuxMap = HostPathOf(Folder() + TEXT("QVLinuxPartitionMapping.xml"));
     AddSession(TEXT("2023-1"), Report({{}}));
