@@ -13,6 +13,7 @@
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/ScriptedJournal.h"
+#include "support/JournalDrive.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
 #include "support/StandinOnly.h"
@@ -28,20 +29,26 @@ using testing::IsEmpty;
 using testing::UnorderedElementsAre;
 using Paths = std::vector<WString>;
 
-const WString ROOT = TEXT("D:\\");
-const WString A = TEXT("D:\\a.txt");
-const WString B = TEXT("D:\\sub\\b.txt");
-const WString C = TEXT("D:\\sub\\c.txt");
-const Paths ALL = {A, B, C};
 constexpr std::string_view OTHER_TRACKING_ID = "99999999-2222-3333-4444-555555555555";
 
+/// The files lie on drive D where there is a stand-in. On Windows they lie in the test's folder on its own drive, and
+/// the first run, which would walk the whole drive, looks only at that folder.
 class JournalScan : public ScanFixture {
 protected:
     void SetUp() override {
-        // Wine serves no change journal: FSCTL_QUERY_USN_JOURNAL answers ERROR_NOT_SUPPORTED there.
-        OXEL_NEEDS_STANDIN("a scripted drive and its change journal (Wine serves no journal)");
-        m_journal = std::make_shared<standin::ScriptedJournal>();
-        MapD({.journal = m_journal});
+        m_drive.emplace('D', DriveFolder(), m_journal);
+        ROOT = WString{m_drive->Letter(), TEXT(':'), TEXT('\\')};
+        const WString& folder = m_drive->Root();
+        A = folder + TEXT("a.txt");
+        B = folder + TEXT("sub\\b.txt");
+        C = folder + TEXT("sub\\c.txt");
+        ALL = {A, B, C};
+        if (!HasStandin()) {
+            Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, folder);
+            // The module's purge timer starts the system's default timer queue, whose thread and event the process
+            // keeps.
+            AllowHandlesOfGivenUpThreads(2);
+        }
         for (const WString& path : ALL) {
             AddFile(path);
         }
@@ -50,19 +57,25 @@ protected:
         Engine().BeforeEachScan([this](const SeenScan& scan) { m_duringScan(scan); });
     }
 
-    void MapD(standin::DriveOptions options) {
+    std::filesystem::path DriveFolder() const {
         std::filesystem::create_directories(TestFolder() / "d");
-        standin::MapDrive('D', TestFolder() / "d", std::move(options));
+        return TestFolder() / "d";
     }
 
-    static ScanTask Task(WStringView path = ROOT, std::string_view trackingId = TRACKING_ID) {
+    void MapD(standin::DriveOptions options) { standin::MapDrive('D', DriveFolder(), std::move(options)); }
+
+    [[nodiscard]] ScanTask Task() const { return Task(ROOT); }
+
+    static ScanTask Task(WStringView path, std::string_view trackingId = TRACKING_ID) {
         ScanTask task = ScanTask::ManualPath(path, trackingId);
         task.request.mode = ManualScanMode::Full;
         return task;
     }
 
     /// The files that one more scan hands to the engine.
-    Paths Scanned(ScanTask task = Task()) {
+    Paths Scanned() { return Scanned(Task()); }
+
+    Paths Scanned(ScanTask task) {
         const std::size_t before = Engine().Scans().Size();
         m_status = Scan(task);
         const Paths all = Engine().ScannedPaths();
@@ -84,29 +97,35 @@ protected:
         StartModule();
     }
 
-    std::shared_ptr<standin::ScriptedJournal> m_journal;
+    std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    std::optional<JournalDrive> m_drive;
+    WString ROOT, A, B, C;  // The drive's root, and the files on it.
+    Paths ALL;
     std::function<void(const SeenScan&)> m_duringScan = [](const SeenScan&) {};
     Status m_status{};
 };
 
 TEST_F(JournalScan, AfterTheFirstRunScansEachChangedFileOnce) {
-    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({TEXT("D:\\skip")}));
+    const WString& folder = m_drive->Root();
+    Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({folder + TEXT("skip")}));
     StartPastFirstRun();
-    const WString deep = TEXT("D:\\") + WString(200, 'x') + TEXT("\\") + WString(200, 'y');
+    const WString deep = folder + WString(200, 'x') + TEXT("\\") + WString(200, 'y');
     Change(B);
     Change(deep);
     Change(B);
-    Change(TEXT("D:\\skip\\deeper\\excluded.txt"));
+    Change(folder + TEXT("skip\\deeper\\excluded.txt"));
     m_journal->Append(HostPathOf(A), USN_REASON_RENAME_OLD_NAME);
     m_journal->Append(HostPathOf(C), USN_REASON_FILE_DELETE | USN_REASON_CLOSE);
-    m_journal->Append(HostPathOf(TEXT("D:\\sub")), USN_REASON_FILE_CREATE);
-    Change(TEXT("D:\\gone.txt"));
-    std::filesystem::remove(HostPathOf(TEXT("D:\\gone.txt")));
+    m_journal->Append(HostPathOf(folder + TEXT("sub")), USN_REASON_FILE_CREATE);
+    Change(folder + TEXT("gone.txt"));
+    std::filesystem::remove(HostPathOf(folder + TEXT("gone.txt")));
 
     EXPECT_THAT(Scanned(), ElementsAre(B, deep));
     EXPECT_EQ(m_status, OXEL_SUCCESS);
     EXPECT_THAT(Scanned(), IsEmpty());
-    EXPECT_EQ(Scanned(ScanTask::ManualPath(ROOT)), ALL) << "a plain scan has no use for the journal";
+    if (HasStandin()) {  // On Windows the drive holds the whole system.
+        EXPECT_EQ(Scanned(ScanTask::ManualPath(ROOT)), ALL) << "a plain scan has no use for the journal";
+    }
 }
 
 TEST_F(JournalScan, AFileThatChangesDuringAScanIsScannedByTheNext) {
@@ -131,7 +150,8 @@ TEST_F(JournalScan, InfectedAndUnscannedFilesAreRescannedUntilResolved) {
     ASSERT_THAT(Scanned(), ElementsAre(B, C, A));
 
     Change(B, MARKER);
-    EXPECT_THAT(Scanned(Task(TEXT("\\\\?\\D:"))), ElementsAre(B, C)) << "once each, however the root is spelt";
+    EXPECT_THAT(Scanned(Task(TEXT("\\\\?\\") + ROOT.substr(0, 2))), ElementsAre(B, C))
+        << "once each, however the root is spelt";
     MakeFile(B, "clean");
     MakeFile(C, "clean");
     EXPECT_THAT(Scanned(), ElementsAre(B, C));
@@ -139,6 +159,7 @@ TEST_F(JournalScan, InfectedAndUnscannedFilesAreRescannedUntilResolved) {
 }
 
 TEST_F(JournalScan, AChangedFileThatCannotBeLookedUpIsTriedAgain) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     StartPastFirstRun();
     Change(B);
     {
@@ -149,6 +170,7 @@ TEST_F(JournalScan, AChangedFileThatCannotBeLookedUpIsTriedAgain) {
 }
 
 TEST_F(JournalScan, AFailedReadFailsTheScanAndKeepsThePosition) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     StartPastFirstRun();
     Change(B);
     {
@@ -206,11 +228,12 @@ TEST_P(StoppedJournalScan, LosesNothing) {
 
 TEST_F(JournalScan, LessThanAWholeDriveIsScannedInFullAndMovesNoPosition) {
     StartModule();
-    EXPECT_THAT(Scanned(Task(TEXT("D:\\sub"))), ElementsAre(B, C));
+    EXPECT_THAT(Scanned(Task(m_drive->Root() + TEXT("sub"))), ElementsAre(B, C));
     EXPECT_EQ(Scanned(), ALL);
 
     Change(B);
-    EXPECT_THAT(Scanned(Task(TEXT("D:\\sub"))), ElementsAre(B, C));
+    EXPECT_THAT(Scanned(Task(m_drive->Root() + TEXT("sub"))), ElementsAre(B, C));
+    OXEL_NEEDS_STANDIN("a drive of the test's own, which holds nothing but its files");
     ScanTask flat = Task();
     flat.Item().file.options = {};
     EXPECT_THAT(Scanned(std::move(flat)), ElementsAre(A));
@@ -228,13 +251,14 @@ TEST_F(JournalScan, WithoutAUsableJournalEveryScanIsAFullOne) {
     EXPECT_THAT(Scanned(), IsEmpty());
 
     const std::size_t walks = Enumeration().Requests().Size();
-    Scanned(Task(standin::VolumeGuidPathOf('D') + TEXT("\\")));
+    Scanned(Task(standin::VolumeGuidPathOf(m_drive->Letter()) + TEXT("\\")));
     EXPECT_EQ(Enumeration().Requests().Size(), walks + 1) << "no drive letter";
 
     ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_FLAG, false);
     EXPECT_EQ(Scanned(), ALL) << "switched off";
     ChangeSetting(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_SCAN_FLAG, true);
 
+    OXEL_NEEDS_STANDIN("a scripted drive of another file system");
     MapD({.fileSystem = TEXT("FAT32"), .journal = m_journal});
     EXPECT_EQ(Scanned(), ALL) << "not NTFS";
 
@@ -246,6 +270,7 @@ TEST_F(JournalScan, WithoutAUsableJournalEveryScanIsAFullOne) {
 }
 
 TEST_F(JournalScan, CreatesAMissingJournalAndDeletesItAgainWhenSoConfigured) {
+    OXEL_NEEDS_STANDIN("an injected fault");
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_ACTIVATE, true);
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_DEACTIVATE, true);
     m_journal->Delete();
@@ -257,13 +282,14 @@ TEST_F(JournalScan, CreatesAMissingJournalAndDeletesItAgainWhenSoConfigured) {
 }
 
 TEST_F(JournalScan, ATestPathStandsInForTheFirstRun) {
-    Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, WString(TEXT("D:\\sub")));
+    Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, m_drive->Root() + TEXT("sub"));
     StartModule();
     EXPECT_THAT(Scanned(), ElementsAre(B, C));
     EXPECT_THAT(Scanned(), IsEmpty());
 }
 
 TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const standin::ScopedClockSpeed frozen(0);
     StartPastFirstRun();
     Change(B);
@@ -291,6 +317,7 @@ TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
 }
 
 TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const WString key = TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan");
     struct Saved {
         std::optional<std::uint64_t> start, end, id, usn;
@@ -352,6 +379,7 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
 }
 
 TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     const standin::ScopedClockSpeed frozen(0);
     StartPastFirstRun();
     for (int scan = 0; scan < 2; ++scan) {
@@ -364,6 +392,7 @@ TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
 }
 
 TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
+    OXEL_NEEDS_STANDIN("an injected fault and the steered clock");
     const standin::ScopedClockSpeed frozen(0);
     StartPastFirstRun();
     {
@@ -412,6 +441,7 @@ TEST(JournalControlLifetime, OneThatOutlivesTheModulesStaticsEndsCleanlyAtTheExi
 }
 
 TEST_F(JournalScan, AnAbsoluteTimeOutRunsFromTheFirstScanButSparesOneThatIsRunning) {
+    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, true);
     const standin::ScopedClockSpeed frozen(0);
     StartPastFirstRun();

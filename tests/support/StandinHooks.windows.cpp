@@ -12,7 +12,6 @@
 #include "standin/windows/CpuLoad.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Libraries.h"
-#include "standin/windows/ScriptedJournal.h"
 #include "standin/windows/StateFolder.h"
 
 namespace oxel::standin {
@@ -83,38 +82,6 @@ std::optional<WString> ToWindowsPath(const std::filesystem::path&) {
 
 std::optional<std::filesystem::path> ToHostPath(WStringView) {
     NotAvailable("The stand-in's drives");
-}
-
-ScriptedJournal::ScriptedJournal() {
-    NotAvailable("A scripted change journal");
-}
-
-USN ScriptedJournal::Append(const std::filesystem::path&, DWORD, std::optional<std::int64_t>) {
-    NotAvailable("A scripted change journal");
-}
-
-void ScriptedJournal::Purge(USN) {
-    NotAvailable("A scripted change journal");
-}
-
-std::optional<JournalRange> ScriptedJournal::Range() const {
-    NotAvailable("A scripted change journal");
-}
-
-void ScriptedJournal::Create() {
-    NotAvailable("A scripted change journal");
-}
-
-void ScriptedJournal::Delete() {
-    NotAvailable("A scripted change journal");
-}
-
-std::vector<JournalRecord> ScriptedJournal::Records(USN, std::size_t) const {
-    NotAvailable("A scripted change journal");
-}
-
-std::optional<std::filesystem::path> ScriptedJournal::PathOf(std::uint64_t) const {
-    NotAvailable("A scripted change journal");
 }
 
 void SetStateFolder(const std::filesystem::path&) {

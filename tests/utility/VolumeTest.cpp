@@ -3,6 +3,7 @@
 #include "standin/windows/Faults.h"
 #include "standin/windows/ScriptedJournal.h"
 #include "support/Fixture.h"
+#include "support/JournalDrive.h"
 #include "support/ScatteredFile.h"
 #include "support/StandinOnly.h"
 #include "support/TestFiles.h"
@@ -14,44 +15,40 @@ namespace {
 
 using standin::ScopedFault;
 
-// A real volume's journal is the machine's own, not a test's, and Wine serves none.
-#define OXEL_NEEDS_SCRIPTED_JOURNAL() \
-    OXEL_NEEDS_STANDIN("a scripted change journal (under Wine FSCTL_QUERY_USN_JOURNAL answers error 50)")
-
-/// Drive D, where there is a stand-in, has a journal that the test writes.
+/// A drive with a journal that the test writes: D where there is a stand-in, the test's own drive on Windows.
 class Volume : public Fixture {
 protected:
-    Volume() {
-        if (HasStandin()) {
-            m_journal = std::make_shared<standin::ScriptedJournal>();
-            standin::MapDrive('D', HostPathOf(TEXT("C:\\Windows\\Temp")), {.journal = m_journal});
-            m_volume = OpenVolumeHandle('D');
-        }
+    Volume() : m_drive('D', DriveFolder(), m_journal), m_volume(OpenVolumeHandle(m_drive.Letter())) {}
+
+    std::filesystem::path DriveFolder() const {
+        std::filesystem::create_directories(TestFolder() / "d");
+        return TestFolder() / "d";
     }
 
-    USN Change(WStringView path, DWORD reason = USN_REASON_DATA_EXTEND) {
-        return m_journal->Append(HostPathOf(MakeFile(path)), reason);
+    USN Change(WStringView name, DWORD reason = USN_REASON_DATA_EXTEND) {
+        return m_journal->Append(HostPathOf(MakeFile(m_drive.Root() + WString(name))), reason);
     }
 
     bool Enumerate(USN start, const UsnRecordCallback& callback, DWORD reasons = USN_REASON_ANY) {
         return EnumUsnData(m_volume, start, m_journal->Range()->id, callback, m_error, reasons);
     }
 
-    std::shared_ptr<standin::ScriptedJournal> m_journal;
+    std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
+    JournalDrive m_drive;
     VolumeHandle m_volume;
     DWORD m_error = 77;
 };
 
 TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
-    OXEL_NEEDS_SCRIPTED_JOURNAL();
     UsnJournalDataV0 first{};
     UsnJournalDataV0 second{};
     ASSERT_TRUE(QueryUsnJournal(m_volume, first, nullptr));
-    EXPECT_TRUE(DeleteUsnJournal('D', nullptr, nullptr, USN_DELETE_FLAG_DELETE));
-    EXPECT_FALSE(DeleteUsnJournal('D', &m_error, nullptr, USN_DELETE_FLAG_DELETE));
+    const WCHAR drive = m_drive.Letter();
+    EXPECT_TRUE(DeleteUsnJournal(drive, nullptr, nullptr, USN_DELETE_FLAG_DELETE));
+    EXPECT_FALSE(DeleteUsnJournal(drive, &m_error, nullptr, USN_DELETE_FLAG_DELETE));
     EXPECT_EQ(m_error, 1179U);
-    EXPECT_TRUE(CreateUsnJournal('D', nullptr));
-    EXPECT_FALSE(DeleteUsnJournal('D', nullptr, &first.UsnJournalID, USN_DELETE_FLAG_DELETE));
+    EXPECT_TRUE(CreateUsnJournal(drive, nullptr));
+    EXPECT_FALSE(DeleteUsnJournal(drive, nullptr, &first.UsnJournalID, USN_DELETE_FLAG_DELETE));
     ASSERT_TRUE(QueryUsnJournal(m_volume, second, nullptr));
     EXPECT_NE(second.UsnJournalID, first.UsnJournalID);
 
@@ -60,11 +57,10 @@ TEST_F(Volume, JournalIsDeletedAndCreatedAnew) {
 }
 
 TEST_F(Volume, RecordsArriveInOrderAcrossBatchesAndTheEndIsSuccess) {
-    OXEL_NEEDS_SCRIPTED_JOURNAL();
     std::vector<USN> written;
     for (int i = 0; i < 300; ++i) {
-        written.push_back(Change(TEXT("D:\\") + WString(200, 'n')));
-        Change(TEXT("D:\\masked"), USN_REASON_FILE_DELETE);
+        written.push_back(Change(WString(200, 'n')));
+        Change(TEXT("masked"), USN_REASON_FILE_DELETE);
     }
     std::vector<USN> seen;
     const auto collect = [&](const USN_RECORD& record) {
@@ -83,9 +79,8 @@ TEST_F(Volume, RecordsArriveInOrderAcrossBatchesAndTheEndIsSuccess) {
 }
 
 TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
-    OXEL_NEEDS_SCRIPTED_JOURNAL();
-    const USN first = Change(TEXT("D:\\a"));
-    const USN second = Change(TEXT("D:\\b"));
+    const USN first = Change(TEXT("a"));
+    const USN second = Change(TEXT("b"));
     int calls = 0;
     EXPECT_FALSE(Enumerate(first, [&](const USN_RECORD&) { return ++calls == 0; }));
     EXPECT_EQ(calls, 1);
@@ -95,28 +90,34 @@ TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
     EXPECT_FALSE(Enumerate(first, {}));
     EXPECT_EQ(m_error, 1181U);
 
+    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("FSCTL_READ_USN_JOURNAL", ERROR_IO_DEVICE, {.skip = 1});
     EXPECT_FALSE(Enumerate(second, {}));
     EXPECT_EQ(m_error, 1117U);
 }
 
 TEST_F(Volume, ARecordLeadsToItsFileWhileThatExists) {
-    OXEL_NEEDS_SCRIPTED_JOURNAL();
     FILE_ID_DESCRIPTOR id{sizeof id, FileIdType};
-    ASSERT_TRUE(Enumerate(Change(TEXT("D:\\folder\\file")), [&](const USN_RECORD& record) {
+    ASSERT_TRUE(Enumerate(Change(TEXT("folder\\file")), [&](const USN_RECORD& record) {
         id.FileId.QuadPart = static_cast<LONGLONG>(record.FileReferenceNumber);
         return true;
     }));
-    const ScopedHandle file(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0));
-    WCHAR reply[2 + 12]{};
-    EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply, sizeof reply - 2));
+    ScopedHandle file(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0));
+    const WString name = m_drive.Root().substr(2) + TEXT("folder\\file");  // From the volume's root.
+    std::vector<WCHAR> reply(2 + name.size());
+    const auto replySize = static_cast<DWORD>(reply.size() * sizeof(WCHAR));
+    EXPECT_FALSE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply.data(), replySize - 2));
     EXPECT_EQ(GetLastError(), 234U);
-    EXPECT_EQ(reply[0], 24);
-    EXPECT_TRUE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply, sizeof reply));
-    EXPECT_EQ(WString(reply + 2, 12), TEXT("\\folder\\file"));
+    EXPECT_EQ(reply[0], name.size() * sizeof(WCHAR));
+    EXPECT_TRUE(GetFileInformationByHandleEx(file.Get(), FileNameInfo, reply.data(), replySize));
+    EXPECT_EQ(WString(reply.data() + 2, name.size()), name);
 
-    ASSERT_TRUE(DeleteFileW(TEXT("D:\\folder\\file")));
-    MakeFile(TEXT("D:\\folder\\file"));
+    file.Reset();  // Open without delete sharing, it would keep the file.
+    // The new file is made while the old one still exists, so that it cannot be given the old one's number.
+    const WString path = m_drive.Root() + TEXT("folder\\file");
+    const WString replacement = MakeFile(m_drive.Root() + TEXT("folder\\replacement"));
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    ASSERT_TRUE(MoveFileW(replacement.c_str(), path.c_str()));
     EXPECT_EQ(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0), INVALID_HANDLE_VALUE);
 }
 

@@ -3,13 +3,11 @@
 
 #include <string>
 
-#include "standin/windows/Drives.h"
+#include "support/DiskImage.h"
 #include "support/ScanFixture.h"
-#include "support/StandinOnly.h"
 
 namespace oxel::test {
 
-inline constexpr WStringView IMAGE = TEXT("C:\\disk.img");
 inline constexpr BootTarget HARD_DISK{0x80, TEXT('D'), BootItemKind::KnownRecordType, 2, true};
 inline constexpr BootTarget FLOPPY{'A', TEXT('A'), BootItemKind::KnownRecordType, 2, false};
 
@@ -27,13 +25,13 @@ protected:
             SetFieldText(in.result->detectionName, TEXT("Test_Boot_Marker"));
             return OXEL_SUCCESS;
         });
-        if (HasStandin()) {
-            standin::AttachDisk(0, HostPathOf(IMAGE));
-            standin::MapDrive(TEXT('A'), TestFolder(), {.image = HostPathOf(IMAGE)});
-        }
     }
 
-    void SetUp() override { OXEL_NEEDS_STANDIN("a scripted disk"); }
+    /// The sectors of both drives, in the test's own folder.
+    const WString IMAGE = Own(TEXT("disk.img"));
+
+private:
+    DiskImage m_disk{IMAGE, TEXT('A')};
 };
 
 }  // namespace oxel::test
