@@ -1,6 +1,7 @@
 // Lives of the module, from loading to unloading, in each of which one sibling call fails or one sibling is absent.
 #include <algorithm>
 #include <span>
+#include <tuple>
 
 #include "Scenario.h"
 #include "platform/abi/services/ReportSink.h"
@@ -94,6 +95,11 @@ Outcome LiveThrough(Stage& stage, const Fault& fault) {
 
 class FaultSweep : public testing::TestWithParam<Scenario> {
 protected:
+    /// A faultless life, after which what lives with the process is made: some settings are asked for only once in a
+    /// process, and the framework, the threads' runtime and the system make on first use what they keep (the record
+    /// of the test's thread, the debugger output's lock). Its own fixture still checks what it leaks.
+    static void WarmUp() { std::ignore = LiveThrough(*GetParam().makeStage(), {}); }
+
     /// Gives the outcome, having checked that nothing leaked and that the threat did not pass as clean.
     static Outcome Try(const Fault& fault) {
         const std::size_t handlesBefore = OpenHandleCount();
@@ -135,7 +141,7 @@ TEST_P(FaultSweep, NoFaultOfASiblingLeaksOrLetsTheThreatPassAsClean) {
     if (GetParam().needsStandin != nullptr) {
         OXEL_NEEDS_STANDIN(GetParam().needsStandin);
     }
-    Try({});  // Some settings are asked for only once in a process.
+    WarmUp();
     const Outcome faultless = Try({});
     ASSERT_EQ(faultless.status, OXEL_SUCCESS);
     ASSERT_TRUE(faultless.threatCameOut);
