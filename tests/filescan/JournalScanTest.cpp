@@ -31,6 +31,10 @@ using Paths = std::vector<WString>;
 
 constexpr std::string_view OTHER_TRACKING_ID = "99999999-2222-3333-4444-555555555555";
 
+/// On Windows the module's purge timer starts the system's default timer queue, whose thread and event the process
+/// keeps.
+constexpr std::ptrdiff_t TIMER_QUEUE_HANDLES = 2;
+
 /// The files lie on drive D where there is a stand-in. On Windows they lie in the test's folder on its own drive, and
 /// the first run, which would walk the whole drive, looks only at that folder.
 class JournalScan : public ScanFixture {
@@ -45,9 +49,7 @@ protected:
         ALL = {A, B, C};
         if (!HasStandin()) {
             Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, folder);
-            // The module's purge timer starts the system's default timer queue, whose thread and event the process
-            // keeps.
-            AllowHandlesOfGivenUpThreads(2);
+            AllowHandlesOfGivenUpThreads(TIMER_QUEUE_HANDLES);
         }
         for (const WString& path : ALL) {
             AddFile(path);
@@ -406,7 +408,14 @@ TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
 }
 
 /// In a folder of the test's own, which is less than a whole drive, on Windows too, whose journal is not scripted.
-class FolderJournalScan : public ScanFixture {};
+class FolderJournalScan : public ScanFixture {
+protected:
+    FolderJournalScan() {
+        if (!HasStandin()) {
+            AllowHandlesOfGivenUpThreads(TIMER_QUEUE_HANDLES);
+        }
+    }
+};
 
 TEST_F(FolderJournalScan, IsAFullScanEachTimeAndSavesNoPosition) {
     const WString b = Root() + TEXT("sub\\b.txt");
