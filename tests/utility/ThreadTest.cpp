@@ -1,13 +1,17 @@
 #include "utility/kitCommon/thread/Thread.h"
 
+#include <atomic>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
 #include "support/StandinOnly.h"
 #include "support/ThreadScheduling.h"
+#include "utility/kitCommon/thread/CLockEvent.h"
 #include "utility/kitCommon/thread/ThreadBase.h"
 #include "utility/kitCommon/thread/ThreadPriority.h"
 
@@ -42,6 +46,31 @@ private:
 
     std::function<void(Worker&)> m_pass;
 };
+
+// The owner takes the lock again without waiting, and another thread gets it only once the owner has let go of it as
+// often as it took it. Two threads that met on a lock leave no handle open once it is gone, which the runtime's
+// recursive mutex did on Windows.
+TEST_F(Threads, TheModulesLockIsTheOwnersAgainAndLeavesNothingOpen) {
+    const std::size_t before = OpenHandleCount();
+    for (int round = 0; round < 20; ++round) {
+        std::optional<CLockEvent> lock(std::in_place);
+        std::atomic<bool> otherHasIt = false;
+        lock->lock();
+        lock->lock();
+        std::thread other([&] {
+            const std::scoped_lock held(*lock);
+            otherHasIt = true;
+        });
+        lock->unlock();
+        std::this_thread::sleep_for(2ms);
+        EXPECT_FALSE(otherHasIt) << "taken while its owner still held it";
+        lock->unlock();
+        other.join();
+        EXPECT_TRUE(otherHasIt);
+        lock.reset();
+    }
+    EXPECT_EQ(OpenHandleCount(), before);
+}
 
 TEST_F(Threads, WakesDuringAPassGiveExactlyOneMore) {
     OXEL_NEEDS_STANDIN("the steered clock");
