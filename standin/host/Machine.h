@@ -12,6 +12,9 @@ namespace oxel::standin {
 /// Where the state is kept when the user names no folder; empty when the environment names no home.
 [[nodiscard]] std::filesystem::path DefaultStateFolder();
 
+/// How the help names that folder.
+extern const char* const DEFAULT_STATE_FOLDER_TEXT;
+
 /// Starts the machine whose state lives in `stateFolder`, and gives that folder without links in its path. Throws
 /// std::runtime_error with the reason.
 std::filesystem::path StartMachine(const std::filesystem::path& stateFolder);

@@ -17,6 +17,8 @@ constexpr WCHAR ROOT_DRIVE = TEXT('Z');
 
 }  // namespace
 
+const char* const DEFAULT_STATE_FOLDER_TEXT = "$XDG_STATE_HOME/hubServiceShell";
+
 fs::path DefaultStateFolder() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
         return fs::path(state) / "hubServiceShell";

@@ -9,6 +9,8 @@ namespace oxel::standin {
 
 namespace fs = std::filesystem;
 
+const char* const DEFAULT_STATE_FOLDER_TEXT = "%LOCALAPPDATA%\\hubServiceShell";
+
 fs::path DefaultStateFolder() {
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     return local != nullptr && *local != L'\0' ? fs::path(local) / L"hubServiceShell" : fs::path();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "standin/host/Machine.h"
 #include "standin/host/commands/Commands.h"
@@ -38,7 +39,8 @@ CLI::App& AddCommand(CLI::App& app, Options& options, const char* name, const ch
         ->allow_extra_args(false)
         ->option_text("KEY=VALUE");
     command
-        .add_option("--state", options.stateFolder, "Holds the quarantine (default $XDG_STATE_HOME/hubServiceShell)")
+        .add_option("--state", options.stateFolder,
+                    std::string("Holds the quarantine (default ") + DEFAULT_STATE_FOLDER_TEXT + ")")
         ->option_text("DIR");
     command.add_option("--threads", options.threads, "The threads that scan a folder, 1 to 16 (default 1)")
         ->check(CLI::Range(1U, MAX_THREADS))
