@@ -48,7 +48,8 @@ private:
 };
 
 /// The Windows handles that this process holds open: on Linux those of the Windows stand-in, on Windows every handle
-/// of the process, its runtime's included.
+/// of the process, its runtime's included, but for the events of the threads' runtime's own locks, which it makes
+/// when two threads first meet in one and keeps while the process lives.
 std::size_t OpenHandleCount();
 
 }  // namespace oxel::test

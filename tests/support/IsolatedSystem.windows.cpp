@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -403,7 +404,7 @@ std::string IsolatedSystem::DescribeHandlesOpened() const {
 }
 
 std::size_t OpenHandleCount() {
-    return OwnHandles().size();
+    return std::ranges::count_if(OwnHandles(), std::not_fn(&RuntimeLockEvents::Holds));
 }
 
 }  // namespace oxel::test
