@@ -9,9 +9,22 @@
 namespace oxel::standin {
 
 TaskManager::TaskManager(PluginInterfaceOrganizer& organizer)
-    : m_organizer(organizer),
-      m_handlers(organizer, MSG_ID_REGISTER_COMMAND_ID),
-      m_thread([this](const std::stop_token& stop) { RaiseTasks(stop); }) {}
+    : m_organizer(organizer), m_handlers(organizer, MSG_ID_REGISTER_COMMAND_ID), m_thread([this] { RaiseTasks(); }) {}
+
+TaskManager::~TaskManager() {
+    Stop();
+}
+
+void TaskManager::Stop() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_added.notify_all();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
 
 Status TaskManager::CallFunc(CommandId command, void* in, void* /*out*/) {
     switch (command) {
@@ -34,11 +47,15 @@ void TaskManager::Add(const TaskRecord& task) {
     m_added.notify_one();
 }
 
-void TaskManager::RaiseTasks(const std::stop_token& stop) {
+void TaskManager::RaiseTasks() {
     std::unique_lock lock(m_mutex);
-    while (m_added.wait(lock, stop, [&] { return !m_tasks.empty(); }) && !stop.stop_requested()) {
+    for (;;) {
+        m_added.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+        if (m_stopping) {
+            return;
+        }
         if (const Clock::time_point due = m_tasks.begin()->first; due > Clock::now()) {
-            m_added.wait_until(lock, stop, due, [&] { return m_tasks.begin()->first < due; });
+            m_added.wait_until(lock, due, [&] { return m_stopping || m_tasks.begin()->first < due; });
             continue;
         }
         TaskRecord task = std::move(m_tasks.extract(m_tasks.begin()).mapped());

@@ -19,21 +19,28 @@ public:
 
     Status CallFunc(CommandId command, void* in, void* out) override;
 
+    ~TaskManager() override;
+    TaskManager(const TaskManager&) = delete;
+    TaskManager& operator=(const TaskManager&) = delete;
+
     /// Waits for the task that is running and raises no more. It must come before their handlers go away.
-    void Stop() { m_thread = {}; }
+    void Stop();
 
 private:
     using Clock = std::chrono::steady_clock;
 
     void Add(const TaskRecord& task);
-    void RaiseTasks(const std::stop_token& stop);
+    void RaiseTasks();
 
     PluginInterfaceOrganizer& m_organizer;
     Subscriptions m_handlers;
     std::mutex m_mutex;
-    std::condition_variable_any m_added;
+    // Not the stop-token waits of std::condition_variable_any: built with mingw's runtime and run under Wine, a thread
+    // stopped in them now and then never woke, about once in some thousand stops. So a flag under the mutex.
+    std::condition_variable m_added;
+    bool m_stopping = false;
     std::multimap<Clock::time_point, TaskRecord> m_tasks;
-    std::jthread m_thread;
+    std::thread m_thread;
 };
 
 }  // namespace oxel::standin

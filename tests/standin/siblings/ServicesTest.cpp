@@ -58,5 +58,21 @@ TEST_F(PlatformServices, TasksAreRaisedWhenDueWithTheirHandler) {
     EXPECT_THAT(module.Commands(), ElementsAre(2));
 }
 
+// Stopped at once, the thread may not wait yet; stopped later, it waits for a task an hour off. Under Wine, about one
+// in some thousand such stops of a thread that waited with a stop token never ended.
+TEST_F(PlatformServices, TheTaskThreadEndsWhenStoppedBeforeOrWhileItWaits) {
+    Script(ID_INTERFACE_SCAN_MANAGER);
+    OXEL_DataHandleWrapper registration = Registration(MSG_ID_REGISTER_COMMAND_ID, 1);
+    for (int round = 0; round < 3000; ++round) {
+        standin::TaskManager tasks(*Organizer());
+        if (round % 2 == 1) {
+            ASSERT_EQ(tasks.CallFunc(CMD_REGISTER_TASK_HANDLER, &registration, nullptr), OXEL_SUCCESS);
+            TaskRecord task{.command = 1, .dueTime = DueIn(1h)};
+            ASSERT_EQ(tasks.CallFunc(CMD_ADD_TASK, &task, nullptr), OXEL_SUCCESS);
+        }
+        tasks.Stop();
+    }
+}
+
 }  // namespace
 }  // namespace oxel::test
