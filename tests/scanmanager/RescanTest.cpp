@@ -9,6 +9,7 @@
 #include "platform/abi/services/Skyq.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/rescan/DeferScan.h"
+#include "scanmanager/settings/ScanManagerSystemCfg.h"
 #include "standin/windows/Clock.h"
 #include "support/ModuleFixture.h"
 #include "support/StandinOnly.h"
@@ -209,6 +210,18 @@ TEST_F(Rescans, WithoutTheFeatureAFailedQueryIsJustProgress) {
     StartModule();
     EXPECT_EQ(Scan(ScanTask::ManualPath(Own(TEXT("a.exe")))), OXEL_SUCCESS);
     EXPECT_EQ(LastProgress().countedFiles, 1u);
+    EXPECT_EQ(AddedTasks().Size(), 0u);
+}
+
+TEST_F(Rescans, ALaterLifeStartsWithTheSettingsOfAFreshLoad) {
+    StartModule();
+    ASSERT_TRUE(g_cSCMGSystemConfig.skyqFeatureEnabled);
+    UnloadModule();
+
+    Config().Set(OXEL_CFG_SKYQ_FEATURE_ENABLE, 0u);
+    StartModule();
+    ASSERT_FALSE(g_cSCMGSystemConfig.skyqFeatureEnabled);  // Else the scan below would wait for a rescan forever.
+    EXPECT_EQ(Scan(ScanTask::ManualPath(Own(TEXT("a.exe")))), OXEL_SUCCESS);
     EXPECT_EQ(AddedTasks().Size(), 0u);
 }
 

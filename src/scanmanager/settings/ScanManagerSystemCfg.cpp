@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "platform/Log.h"
@@ -44,6 +45,11 @@ std::vector<WString> ParseSnakePaths(const WString& list) {
 }  // namespace
 
 ScanManagerSystemCfg g_cSCMGSystemConfig;
+
+void ResetSystemConfig() {
+    std::destroy_at(&g_cSCMGSystemConfig);
+    std::construct_at(&g_cSCMGSystemConfig);
+}
 
 template <class T>
 void ScanManagerSystemCfg::Replace(T& field, T value) {

@@ -139,4 +139,9 @@ private:
 
 extern ScanManagerSystemCfg g_cSCMGSystemConfig;
 
+/// Puts every setting back to the value that a freshly loaded module starts with, so that a module initialised again in
+/// the same process does not carry the last life's settings (a switch that the load only ever turns on would stay on).
+/// Call it only while no thread of the module runs.
+void ResetSystemConfig();
+
 }  // namespace oxel
