@@ -10,6 +10,7 @@
 #include "plugin/Wiring.h"
 #include "scanmanager/ScanManager.h"
 #include "scanmanager/settings/ScanManagerSystemCfg.h"
+#include "scanmanager/settings/ScanOption.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {
@@ -36,7 +37,9 @@ Status Guarded(Work work) noexcept {
 // call into a host that has gone when the process ends.
 Status CreateScanManager() {
     if (!g_pScanManager) {
-        ResetSystemConfig();  // The host may have uninitialised the module before, and loads the same image again.
+        // The host may have uninitialised the module before, and loads the same image again.
+        ResetSystemConfig();
+        ResetScanOptions();
         auto manager = std::make_unique<ScanManager>(g_pPluginInterfaceOrganizer);
         Wire(*manager);
         g_pScanManager = manager.release();

@@ -10,6 +10,7 @@
 #include "platform/abi/services/CommandRegistry.h"
 #include "platform/abi/services/Qvdal.h"
 #include "scanmanager/ScanManager.h"
+#include "scanmanager/settings/ScanOption.h"
 #include "scanmanager/startup/CreateWorker.h"
 #include "standin/windows/Faults.h"
 #include "support/ModuleFixture.h"
@@ -208,6 +209,19 @@ TEST_F(Exports, InstallTimeIsTheRegistrysOrElseTheFolders) {
     const auto before = static_cast<std::uint64_t>(_time64(nullptr));
     StartModule();
     EXPECT_NEAR(static_cast<double>(g_ullInstallTime), static_cast<double>(before), 600);
+}
+
+TEST_F(Exports, ALaterLifeStartsWithTheScanOptionsOfAFreshLoad) {
+    constexpr std::string_view CONTEXT = "00000003-0000-0000-0000-00000000000A";
+    StartModule();
+    CacheScanOption(CONTEXT, ScanOption{});  // As a manual scan of that context leaves it.
+    UpdateRealtimeScanOption([](ScanOption& option) { option.snaregateFolders = {TEXT("C:\\Trap")}; });
+    UnloadModule();
+
+    StartModule();
+    ScanOption cached;
+    EXPECT_EQ(GetScanOptionFromCtx(CONTEXT, cached), OXEL_ERR_NOT_FOUND);
+    EXPECT_THAT(ReadRealtimeScanOption()->snaregateFolders, testing::IsEmpty());
 }
 
 TEST_F(Exports, AFailedStartLeavesNothingRunningAndCanBeRepeated) {

@@ -51,4 +51,10 @@ void CacheScanOption(std::string_view contextId, const ScanOption& option) {
     g_scanOptionCache.byContextId.insert_or_assign(std::string(contextId), option);
 }
 
+void ResetScanOptions() {
+    UpdateRealtimeScanOption([](ScanOption& option) { option = ScanOption{}; });
+    const std::scoped_lock lock(g_scanOptionCache.mutex);
+    g_scanOptionCache.byContextId.clear();
+}
+
 }  // namespace oxel

@@ -52,4 +52,8 @@ void UpdateRealtimeScanOption(const std::function<void(ScanOption&)>& change);
 Status GetScanOptionFromCtx(std::string_view contextId, ScanOption& option);
 void CacheScanOption(std::string_view contextId, const ScanOption& option);
 
+/// Puts the real-time option back to its defaults and empties the cache, as a freshly loaded module has them. Call it
+/// only while no thread of the module runs.
+void ResetScanOptions();
+
 }  // namespace oxel
