@@ -26,6 +26,15 @@ public:
     [[nodiscard]] std::optional<std::filesystem::path> PathOf(std::uint64_t fileId) const override;
 
 private:
+    struct Facts {
+        std::uint64_t id = 0;
+        DWORD attributes = 0;
+    };
+
+    // Each system's own side: what it tells of a file or folder, whose link is not followed, and how it names one.
+    static std::optional<Facts> FindFile(const std::filesystem::path& file);
+    static WString NameOf(const std::filesystem::path& file);
+
     mutable std::mutex m_mutex;
     std::optional<JournalRange> m_range;
     std::vector<JournalRecord> m_records;

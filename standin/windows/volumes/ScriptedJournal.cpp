@@ -1,34 +1,21 @@
+// The scripted journal on both systems: the Linux stand-in builds it, and so does the test support on Windows, for the
+// drive whose journal a test writes. Only how a file is found and named is each system's own.
 #include "standin/windows/ScriptedJournal.h"
 
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
-
-#include "standin/windows/FileNames.h"
-#include "standin/windows/core/Time.h"
-#include "standin/windows/files/FileFacts.h"
+#include <utility>
 
 namespace oxel::standin {
 namespace {
 
 constexpr USN USN_STEP = 0x60;  // Numbers are offsets into the journal; no caller may count on their being dense.
 
-std::optional<FileFacts> FindHostFile(const std::filesystem::path& file) {
-    return FactsOf(Descriptor(open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)));
-}
-
-FileFacts FactsOfHostFile(const std::filesystem::path& file) {
-    const std::optional<FileFacts> facts = FindHostFile(file);
-    if (!facts) {
-        throw std::invalid_argument("no such file: " + file.native());
-    }
-    return *facts;
-}
-
 std::int64_t Now() {
     FILETIME now{};
     GetSystemTimeAsFileTime(&now);
-    return ToFileTicks(now).count();
+    return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
 }
 
 }  // namespace
@@ -38,12 +25,19 @@ ScriptedJournal::ScriptedJournal() {
 }
 
 USN ScriptedJournal::Append(const std::filesystem::path& file, DWORD reason, std::optional<std::int64_t> time) {
-    const FileFacts facts = FactsOfHostFile(file);
+    const auto factsOf = [](const std::filesystem::path& path) {
+        const std::optional<Facts> facts = FindFile(path);
+        if (!facts) {
+            throw std::invalid_argument("no such file: " + path.string());
+        }
+        return *facts;
+    };
+    const Facts facts = factsOf(file);
+    const std::uint64_t parentId = factsOf(file.parent_path()).id;
     const std::scoped_lock lock(m_mutex);
     const USN usn = std::exchange(m_range.value().next, m_range.value().next + USN_STEP);
-    m_records.push_back({usn, facts.id.inode, FactsOfHostFile(file.parent_path()).id.inode, time.value_or(Now()),
-                         reason, facts.attributes, ToWindowsName(file.filename().native())});
-    m_paths[facts.id.inode] = file;
+    m_records.push_back({usn, facts.id, parentId, time.value_or(Now()), reason, facts.attributes, NameOf(file)});
+    m_paths[facts.id] = file;
     return usn;
 }
 
@@ -81,8 +75,8 @@ std::vector<JournalRecord> ScriptedJournal::Records(USN start, std::size_t limit
 std::optional<std::filesystem::path> ScriptedJournal::PathOf(std::uint64_t fileId) const {
     const std::scoped_lock lock(m_mutex);
     const auto found = m_paths.find(fileId);
-    const auto facts = found == m_paths.end() ? std::nullopt : FindHostFile(found->second);
-    return facts && facts->id.inode == fileId ? std::optional(found->second) : std::nullopt;
+    const auto facts = found == m_paths.end() ? std::nullopt : FindFile(found->second);
+    return facts && facts->id == fileId ? std::optional(found->second) : std::nullopt;
 }
 
 }  // namespace oxel::standin
