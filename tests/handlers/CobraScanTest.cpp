@@ -19,6 +19,27 @@ using testing::IsEmpty;
 
 using CobraScan = CobraFixture;
 
+/// A length-delimited field of the feedback's wire form: its key, the length as a varint, the bytes.
+std::string Delimited(char key, std::string_view bytes) {
+    std::string field(1, key);
+    for (std::size_t length = bytes.size();; length >>= 7) {
+        field.push_back(static_cast<char>(length < 0x80 ? length : (length & 0x7F) | 0x80));
+        if (length < 0x80) {
+            break;
+        }
+    }
+    return field.append(bytes);
+}
+
+/// As the feedback narrows a path: the low byte of each unit.
+std::string Narrowed(WStringView path) {
+    std::string narrow;
+    for (const WCHAR unit : path) {
+        narrow.push_back(static_cast<char>(unit & 0xFF));
+    }
+    return narrow;
+}
+
 /// Needs no journal, so it runs on Windows too: until a detection is queued there is nothing to look beside.
 using CobraScanWithoutDetections = CensusFixture;
 
@@ -30,83 +51,88 @@ TEST_F(CobraScanWithoutDetections, FindsNothingToLookBeside) {
 }
 
 TEST_F(CobraScan, DetectionLeadsToTheRareProgramThatLandedBesideIt) {
-    AddFile(TEXT("C:\\d\\bad.exe"), MARKER);
-    Land(TEXT("C:\\e\\Rare.exe"), std::time(nullptr));
-    m_census[TEXT("c:\\e\\rare.exe")] = {.rating = -1, .prevalence = 4};
+    const WString detected = Own(TEXT("d\\bad.exe"));
+    const WString rare = Own(TEXT("e\\Rare.exe"));
+    AddFile(detected, MARKER);
+    Land(rare, std::time(nullptr));
+    m_census[Folded(rare)] = {.rating = -1, .prevalence = 4};
     SignEverything(TEXT("Acme"));
-    SystemInfo().On<SiFileHashRequest, SiFileHash>(CMD_SI_QUERY_FILE_HASH, [](auto&, auto& detected) {
-        detected.sha1.fill('b');
+    SystemInfo().On<SiFileHashRequest, SiFileHash>(CMD_SI_QUERY_FILE_HASH, [](auto&, auto& hash) {
+        hash.sha1.fill('b');
         return OXEL_SUCCESS;
     });
     StartModule();
     g_ullInstallTime = 1;
 
-    ScanTask task = ScanTask::ManualPath(TEXT("C:\\d"));
+    ScanTask task = ScanTask::ManualPath(Own(TEXT("d")));
     task.Add(ScanType::Cobra);
     task.request.uiScanFlags.Set(ScanFlag::CollectCobraTargets);
     EXPECT_EQ(Scan(task), Status{0x20FF0000});
-    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("C:\\d\\bad.exe"), TEXT("c:\\e\\rare.exe")));
+    EXPECT_THAT(ActedOn(), ElementsAre(detected, Folded(rare)));
     EXPECT_EQ(ActionManager().Actions().At(1).name, TEXT("HEU_COBRA"));
     EXPECT_EQ(LastProgress().addedCount, 2u);
 
     const SeenFeedback feedback = m_feedback.At(0);
     EXPECT_EQ(feedback.schema, 18u);
     EXPECT_EQ(feedback.name, "COBRA_001");
-    EXPECT_EQ(feedback.file, TEXT("C:\\e\\Rare.exe"));
-    const std::string file = "\x0A\x0D"s + "C:\\e\\Rare.exe" + "\x10\xAC\x02" + "\x1A\x14" + std::string(20, 's') +
-                             "\x20\x04" + "\x28\x01" + "\x32\x04" + "Acme";
-    const std::string detection = "\x08\x05"s + "\x12\x0B" + "Test_Marker" + "\x1A\x10" + "\\\\?\\C:\\d\\bad.exe" +
-                                  "\x22\x14" + std::string(20, 'b');
+    EXPECT_EQ(feedback.file, rare);
+    const std::string file = Delimited('\x0A', Narrowed(rare)) + "\x10\xAC\x02" +
+                             Delimited('\x1A', std::string(20, 's')) + "\x20\x04" + "\x28\x01" +
+                             Delimited('\x32', "Acme");
+    const std::string detection = "\x08\x05"s + Delimited('\x12', "Test_Marker") +
+                                  Delimited('\x1A', "\\\\?\\" + Narrowed(detected)) +
+                                  Delimited('\x22', std::string(20, 'b'));
     const std::string versions = "\x08\x06\x10\x06\x18\xF9\x34\x20\x00"s;
-    EXPECT_EQ(feedback.bytes, "\x0A\x78"s + "\x0A\x32" + file + "\x12\x37" + detection + "\x1A\x09" + versions);
+    EXPECT_EQ(feedback.bytes,
+              Delimited('\x0A', Delimited('\x0A', file) + Delimited('\x12', detection) + Delimited('\x1A', versions)));
 
     EXPECT_EQ(Scan(Task()), Status{0xE0FF000F}) << "The detection has been used up.";
 }
 
 TEST_F(CobraScan, WindowsIncludeTheirEndsAndPassingTheLastOneIsASuccess) {
-    Land(TEXT("C:\\clock-unset"), -1);
-    Land(TEXT("C:\\early"), T - 121);
-    Land(TEXT("C:\\first"), T - 120);
-    Land(TEXT("C:\\still-open"), T, USN_REASON_DATA_EXTEND);
-    Land(TEXT("C:\\notes.txt"), T);
-    Land(TEXT("C:\\gone"), T);
-    Land(TEXT("C:\\last"), T + 120);
-    Land(TEXT("C:\\between"), T + 121);
-    Land(TEXT("C:\\passed"), T);
-    Land(TEXT("C:\\second"), T + 1000);
-    Land(TEXT("C:\\late"), T + 1121);
-    Land(TEXT("C:\\unread"), T + 1000);
-    remove(HostPathOf(TEXT("C:\\gone")));
-    m_census[TEXT("c:\\second")] = {.rating = 2};
+    Land(Own(TEXT("clock-unset")), -1);
+    Land(Own(TEXT("early")), T - 121);
+    Land(Own(TEXT("first")), T - 120);
+    Land(Own(TEXT("still-open")), T, USN_REASON_DATA_EXTEND);
+    Land(Own(TEXT("notes.txt")), T);
+    Land(Own(TEXT("gone")), T);
+    Land(Own(TEXT("last")), T + 120);
+    Land(Own(TEXT("between")), T + 121);
+    Land(Own(TEXT("passed")), T);
+    Land(Own(TEXT("second")), T + 1000);
+    Land(Own(TEXT("late")), T + 1121);
+    Land(Own(TEXT("unread")), T + 1000);
+    remove(HostPathOf(Own(TEXT("gone"))));
+    m_census[Asked(TEXT("second"))] = {.rating = 2};
     StartModule();
     QueueDetection(T + 1000, TEXT("Later"));
     QueueDetection(T);
 
     EXPECT_EQ(Scan(Task()), Status{0x20FF0000});
-    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\first"), TEXT("c:\\last"), TEXT("c:\\second")));
+    EXPECT_THAT(m_queries.All(), ElementsAre(Asked(TEXT("first")), Asked(TEXT("last")), Asked(TEXT("second"))));
     EXPECT_EQ(LastProgress().objectCount, 3u);
     EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("\x12\x05Later"));
     EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("\x28\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x12"));
 }
 
 TEST_F(CobraScan, OnlyAFileWhoseScanFailedIsTriedAgain) {
-    m_census[TEXT("c:\\unrated")] = {.rating = 0};
-    m_census[TEXT("c:\\failed")] = {.status = OXEL_ERR_FAIL};
-    for (const WCHAR* path : {TEXT("C:\\unrated"), TEXT("C:\\failed"), TEXT("C:\\unrated"), TEXT("C:\\failed")}) {
-        Land(path, T);
+    m_census[Asked(TEXT("unrated"))] = {.rating = 0};
+    m_census[Asked(TEXT("failed"))] = {.status = OXEL_ERR_FAIL};
+    for (const WCHAR* name : {TEXT("unrated"), TEXT("failed"), TEXT("unrated"), TEXT("failed")}) {
+        Land(Own(name), T);
     }
     StartModule();
     QueueDetection(T);
 
     EXPECT_EQ(Scan(Task()), OXEL_SUCCESS);
-    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\unrated"), TEXT("c:\\failed"), TEXT("c:\\failed")));
+    EXPECT_THAT(m_queries.All(), ElementsAre(Asked(TEXT("unrated")), Asked(TEXT("failed")), Asked(TEXT("failed"))));
 }
 
 TEST_F(CobraScan, FileThatCouldNotBeReadIsNotJudgedUntilItCanBe) {
     for (int record = 0; record < 3; ++record) {
-        Land(TEXT("C:\\busy"), T);
+        Land(Own(TEXT("busy")), T);
     }
-    m_census[TEXT("c:\\busy")] = {.rating = 2};
+    m_census[Asked(TEXT("busy"))] = {.rating = 2};
     std::vector<std::uint32_t> asked;
     SystemInfo().On<SiFileStatRequest, SiFileStat>(0x23200004, [&](auto& in, auto& out) {
         asked.push_back(in.fields.Bits());
@@ -123,8 +149,8 @@ TEST_F(CobraScan, FileThatCouldNotBeReadIsNotJudgedUntilItCanBe) {
 
     EXPECT_EQ(Scan(Task()), OXEL_SUCCESS);
     EXPECT_THAT(asked, ElementsAre(4, 4, 3, 4, 3));
-    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\busy")));
-    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("c:\\busy")));
+    EXPECT_THAT(m_queries.All(), ElementsAre(Asked(TEXT("busy"))));
+    EXPECT_THAT(ActedOn(), ElementsAre(Asked(TEXT("busy"))));
 }
 
 TEST_F(CobraScan, FailedDriveIsReportedAndTheOtherFixedOnesAreStillRead) {
@@ -149,24 +175,24 @@ TEST_F(CobraScan, FailedDriveIsReportedAndTheOtherFixedOnesAreStillRead) {
 }
 
 TEST_F(CobraScan, StoppedScanIsNoSuccess) {
-    Land(TEXT("C:\\a"), T);
-    Land(TEXT("C:\\b"), T);
+    Land(Own(TEXT("a")), T);
+    Land(Own(TEXT("b")), T);
     m_duringQuery = [](WStringView) { EXPECT_EQ(StopScan(), OXEL_SUCCESS); };
     StartModule();
     QueueDetection(T);
 
     EXPECT_EQ(Scan(Task()), Status{0xE0FF0001});
-    EXPECT_THAT(m_queries.All(), ElementsAre(TEXT("c:\\a")));
+    EXPECT_THAT(m_queries.All(), ElementsAre(Asked(TEXT("a"))));
 }
 
 TEST_F(CobraScan, SimultaneousScansKeepTheirOwnDetections) {
-    Land(TEXT("C:\\held"), T);
-    Land(TEXT("C:\\next"), T + 1);
-    Land(TEXT("C:\\other"), T + 1000);
-    m_census[TEXT("c:\\next")] = m_census[TEXT("c:\\other")] = {.rating = 2};
+    Land(Own(TEXT("held")), T);
+    Land(Own(TEXT("next")), T + 1);
+    Land(Own(TEXT("other")), T + 1000);
+    m_census[Asked(TEXT("next"))] = m_census[Asked(TEXT("other"))] = {.rating = 2};
     Checkpoint held;
     m_duringQuery = [&](WStringView path) {
-        if (path == TEXT("c:\\held")) {
+        if (path == Asked(TEXT("held"))) {
             held.Pass();
         }
     };
@@ -181,7 +207,7 @@ TEST_F(CobraScan, SimultaneousScansKeepTheirOwnDetections) {
     held.Open();
     EXPECT_EQ(first.Result(), OXEL_SUCCESS);
 
-    EXPECT_THAT(ActedOn(), ElementsAre(TEXT("c:\\other"), TEXT("c:\\next")));
+    EXPECT_THAT(ActedOn(), ElementsAre(Asked(TEXT("other")), Asked(TEXT("next"))));
     EXPECT_THAT(m_feedback.At(0).bytes, HasSubstr("Second"));
     EXPECT_THAT(m_feedback.At(1).bytes, HasSubstr("First"));
     EXPECT_EQ(ActionManager().Actions().At(1).trackingId, TRACKING_ID);
