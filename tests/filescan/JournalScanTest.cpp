@@ -13,6 +13,7 @@
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/ScriptedJournal.h"
+#include "support/HeldTimeOfDay.h"
 #include "support/JournalDrive.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
@@ -93,10 +94,15 @@ protected:
         return m_journal->Append(HostPathOf(MakeFile(path, content)), USN_REASON_DATA_OVERWRITE);
     }
 
-    void Restart(std::chrono::minutes downTime = 0min) {
+    void Restart(HeldTimeOfDay& time, std::chrono::minutes downTime = 0min) {
         UnloadModule();
-        standin::AdvanceClock(downTime);
+        time.Advance(downTime);
         StartModule();
+    }
+
+    /// The registry key of the drive's saved position.
+    [[nodiscard]] WString PositionKey() const {
+        return WString(TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan\\")) + m_drive->Letter();
     }
 
     std::shared_ptr<standin::ScriptedJournal> m_journal = std::make_shared<standin::ScriptedJournal>();
@@ -291,24 +297,23 @@ TEST_F(JournalScan, ATestPathStandsInForTheFirstRun) {
 }
 
 TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
-    OXEL_NEEDS_STANDIN("the steered clock");
-    const standin::ScopedClockSpeed frozen(0);
+    HeldTimeOfDay time;
     StartPastFirstRun();
     Change(B);
-    Restart(60min);
+    Restart(time, 60min);
     EXPECT_THAT(Scanned(), ElementsAre(B));
 
-    Restart(61min);
+    Restart(time, 61min);
     EXPECT_EQ(Scanned(), ALL);
     EXPECT_TRUE(Log().Contains("Journal: exceed related timeout period."));
 
-    Restart();
-    Restart();
+    Restart(time);
+    Restart(time);
     EXPECT_EQ(Scanned(), ALL) << "a run without a journal scan leaves no time stamps";
 
     UnloadModule();
     RegKey product;
-    ASSERT_EQ(product.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan\\D"), KEY_READ), 0);
+    ASSERT_EQ(product.Open(HKEY_LOCAL_MACHINE, PositionKey().c_str(), KEY_READ), 0);
     std::uint64_t position = 0;
     EXPECT_EQ(product.QueryQWORDValue(position, TEXT("NextStartUsn")), 0);
     EXPECT_EQ(position, static_cast<std::uint64_t>(m_journal->Range()->next));
@@ -319,8 +324,8 @@ TEST_F(JournalScan, ThePositionSurvivesARestartWithinTheTimeOut) {
 }
 
 TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
-    OXEL_NEEDS_STANDIN("the steered clock");
     const WString key = TEXT("SOFTWARE\\Quorvane\\OXEL\\JournalScan");
+    const WString drive = PositionKey();
     struct Saved {
         std::optional<std::uint64_t> start, end, id, usn;
     };
@@ -352,14 +357,14 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
         {"absolute, with an end time of 0", [](Saved& saved) { saved.end = 0; }, true, true},
         {"whole again", [](Saved&) {}, true},
     };
-    const standin::ScopedClockSpeed frozen(0);
+    const HeldTimeOfDay time;
     StartPastFirstRun();
     for (const auto& [what, change, used, absolute] : cases) {
         SCOPED_TRACE(what);
         Change(B);
         UnloadModule();
         Saved saved{value(key, TEXT("JournalStartTime")), value(key, TEXT("JournalEndTime")),
-                    value(key + TEXT("\\D"), TEXT("UsnJournalID")), value(key + TEXT("\\D"), TEXT("NextStartUsn"))};
+                    value(drive, TEXT("UsnJournalID")), value(drive, TEXT("NextStartUsn"))};
         ASSERT_TRUE(saved.start && saved.end && saved.id && saved.usn);
         RegKey product;
         ASSERT_EQ(product.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane\\OXEL"), KEY_ALL_ACCESS), 0);
@@ -367,8 +372,8 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
         change(saved);
         write(key, TEXT("JournalStartTime"), saved.start);
         write(key, TEXT("JournalEndTime"), saved.end);
-        write(key + TEXT("\\D"), TEXT("UsnJournalID"), saved.id);
-        write(key + TEXT("\\D"), TEXT("NextStartUsn"), saved.usn);
+        write(drive, TEXT("UsnJournalID"), saved.id);
+        write(drive, TEXT("NextStartUsn"), saved.usn);
         write(key + TEXT("\\unused"), TEXT("UsnJournalID"), 7);
 
         Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, absolute);
