@@ -167,7 +167,6 @@ TEST_F(JournalScan, InfectedAndUnscannedFilesAreRescannedUntilResolved) {
 }
 
 TEST_F(JournalScan, AChangedFileThatCannotBeLookedUpIsTriedAgain) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     StartPastFirstRun();
     Change(B);
     {
