@@ -155,10 +155,9 @@ TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
         EXPECT_EQ(text, expanded);
     }
 
-    OXEL_NEEDS_STANDIN("a host program in an install folder");
     WString text = TEXT("%oxel_install_path%backup");
     EXPECT_TRUE(GetFullEnvVarString(text, text, false));
-    EXPECT_EQ(text, TEXT("C:\\Program Files\\Quorvane\\OXEL\\backup"));
+    EXPECT_EQ(text, InstalledFolder() + TEXT("backup"));
 }
 
 TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {
@@ -173,8 +172,9 @@ TEST_F(Paths, TheInstallFolderComesFromTheRegistryOrTheHost) {
     ASSERT_EQ(software.Create(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Quorvane")), 0);
     ASSERT_EQ(software.DeleteKeyRecursive(TEXT("OXEL")), 0);
 
-    OXEL_NEEDS_STANDIN("a host program in an install folder, and an injected fault");
-    EXPECT_EQ(GetOxelInstallPath(), TEXT("C:\\Program Files\\Quorvane\\OXEL\\"));
+    // The host service's own folder, where the stand-in runs it; a program of another name, as the test program is
+    // on Windows, has none.
+    EXPECT_EQ(GetOxelInstallPath(), HasStandin() ? TEXT("C:\\Program Files\\Quorvane\\OXEL\\") : TEXT(""));
     const ScopedFault fault("GetModuleFileNameW", ERROR_ACCESS_DENIED);
     EXPECT_EQ(GetOxelInstallPath(), TEXT(""));
     EXPECT_TRUE(Log().Contains("Failed to call GetModuleFileName. GetLastError(): 0x5", 5));
