@@ -1,7 +1,7 @@
 #include "standin/portable/Text.h"
 #include "standin/siblings/RawFileAccess.h"
-#include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
+#include "support/DiskImage.h"
 #include "support/Fixture.h"
 #include "support/IsolatedSystem.h"
 #include "support/StandinOnly.h"
@@ -241,7 +241,6 @@ TEST_F(FileIo, FailedBackupDataGivesWayToTheFileOnce) {
 }
 
 TEST_F(FileIo, BareHandlesAreClosedAsTheyWereOpened) {
-    OXEL_NEEDS_STANDIN("an injected fault and a scripted drive");
     LfaOpenHolder holder;
     GetLfaFunctionTable(holder, &*m_lfa);
     LfaLongFunctionTable longTable{.pfCreateFileW = holder.table.pfCreateFileW,
@@ -253,7 +252,7 @@ TEST_F(FileIo, BareHandlesAreClosedAsTheyWereOpened) {
     EXPECT_TRUE(CloseLfaHandle(reference, CreateFileWOplock(reference, m_path.c_str(), GENERIC_READ, 7)));
     EXPECT_TRUE(reference.openedWithLock);
 
-    standin::AttachDisk(0, HostPathOf(m_path));
+    const DiskImage disk(m_path, TEXT('A'));
     std::string sector(512, 0);
     DWORD got = 0;
     EXPECT_TRUE(CreateFileWOplockHelper(holder, sector.data(), 512, &got, TEXT("\\\\.\\PhysicalDrive0")));
