@@ -12,7 +12,6 @@
 #include "support/Fixture.h"
 #include "support/Links.h"
 #include "support/OtherVolume.h"
-#include "support/StandinOnly.h"
 #include "support/TestFiles.h"
 
 namespace oxel::standin {
@@ -59,7 +58,7 @@ TEST_F(Disposal, NeverFollowsALinkPutInPlaceOfTheFileOrOfAFolder) {
     const fs::path victim = Write("precious/file", "keep");
     fs::create_directory(m_root / "scanned");
     if (!test::MakeLink(At("scanned/file"), victim) || !test::MakeLink(At("swapped"), At("precious"))) {
-        OXEL_NEEDS_STANDIN(test::WhatMakeLinkNeeds());
+        GTEST_SKIP() << "Needs " << test::WhatMakeLinkNeeds();
     }
 
     // Windows takes a slash for a separator too.
