@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ public:
 
 private:
     friend std::optional<DWORD> InjectedError(std::string_view call, std::basic_string_view<WCHAR> subject);
+
+    /// The error of the first of `faults` that fails this call; each that it matches counts it. The same on both
+    /// systems, whose lists differ only in their locks: the caller holds the one over `faults`.
+    static std::optional<DWORD> FirstToFail(std::span<ScopedFault* const> faults, std::string_view call,
+                                            std::basic_string_view<WCHAR> subject);
 
     std::string m_call;
     DWORD m_error;

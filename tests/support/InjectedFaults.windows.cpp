@@ -9,6 +9,7 @@
 #include <tlhelp32.h>
 #include <wincrypt.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -35,15 +37,7 @@ std::vector<ScopedFault*> g_faults;
 
 std::optional<DWORD> InjectedError(std::string_view call, std::basic_string_view<WCHAR> subject) {
     const std::scoped_lock lock(g_faultsMutex);
-    for (ScopedFault* fault : g_faults) {
-        const FaultFilter& filter = fault->m_filter;
-        const bool matches = fault->m_call == call && subject.find(filter.subject) != subject.npos;
-        if (matches && ++fault->m_matches > filter.skip && fault->m_hits < filter.times) {
-            ++fault->m_hits;
-            return fault->m_error;
-        }
-    }
-    return std::nullopt;
+    return ScopedFault::FirstToFail(g_faults, call, subject);
 }
 
 namespace {
@@ -67,10 +61,9 @@ std::optional<DWORD> Injected(const void* caller, std::string_view call, WTextVi
     return oxel::test::IsProgramCode(caller) ? InjectedError(call, subject) : std::nullopt;
 }
 
-template <class Result>
-Result Failing(DWORD error, Result result) {
-    SetLastError(error);
-    return result;
+template <std::size_t Index, class... Arguments>
+auto Argument(Arguments... arguments) {
+    return std::get<Index>(std::tuple(arguments...));
 }
 
 WTextView Text(const WCHAR* text) {
@@ -94,355 +87,112 @@ WText PathOf(HANDLE file) {
     return WText(text);
 }
 
-#define OXEL_CALLER __builtin_return_address(0)
+// What a fault's filter looks at, taken from the call's arguments: nothing, a wide or narrow text (a path, a key, a
+// name), or the path of a file handle.
 
-// Files.
+struct NoSubject {
+    static WTextView Of(auto... /*arguments*/) { return {}; }
+};
+
+template <std::size_t Index>
+struct TextAt {
+    static WTextView Of(auto... arguments) { return Text(Argument<Index>(arguments...)); }
+};
+
+template <std::size_t Index>
+struct NarrowTextAt {
+    static WText Of(auto... arguments) { return Widened(Argument<Index>(arguments...)); }
+};
+
+template <std::size_t Index>
+struct PathOfFileAt {
+    static WText Of(auto... arguments) { return PathOf(Argument<Index>(arguments...)); }
+};
+
+// How a call fails. One that reports through the last error sets it and returns its failure value; the registry, the
+// RPC runtime and the native calls return the error itself.
+
+struct FailsWithZero {  ///< FALSE, a null handle or pointer, or no length.
+    template <class Result>
+    static Result Fail(DWORD error, auto... /*arguments*/) {
+        SetLastError(error);
+        return Result{};
+    }
+};
+
+struct FailsWithInvalidHandle {
+    template <class Result>
+    static Result Fail(DWORD error, auto... /*arguments*/) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+};
+
+struct FailsWithMinusOne {
+    template <class Result>
+    static Result Fail(DWORD error, auto... /*arguments*/) {
+        SetLastError(error);
+        return static_cast<Result>(-1);
+    }
+};
+
+/// FALSE, and the count of what was done, the argument at `Index`, is zero.
+template <std::size_t Index>
+struct FailsWithNothingDone {
+    template <class Result>
+    static Result Fail(DWORD error, auto... arguments) {
+        if (DWORD* const done = Argument<Index>(arguments...)) {
+            *done = 0;
+        }
+        SetLastError(error);
+        return FALSE;
+    }
+};
+
+struct ReturnsTheError {
+    template <class Result>
+    static Result Fail(DWORD error, auto... /*arguments*/) {
+        return static_cast<Result>(error);
+    }
+};
+
+/// A call's name, as a template argument.
+template <std::size_t Size>
+struct CallName {
+    constexpr CallName(const char (&name)[Size]) { std::copy_n(name, Size, text); }
+    char text[Size]{};
+};
+
+/// The replacement of a call whose fault leaves no other trace: while a fault of the program's own calls lives, it
+/// fails as `Failure` says, before Windows is called; otherwise it calls on.
+template <CallName Name, class Function, class Subject, class Failure>
+struct Replacement;
+
+template <CallName Name, class Result, class... Arguments, class Subject, class Failure>
+struct Replacement<Name, Result(Arguments...), Subject, Failure> {
+    static Result WINAPI Call(Arguments... arguments) {
+        if (const auto error = Injected(__builtin_return_address(0), Name.text, Subject::Of(arguments...))) {
+            return Failure::template Fail<Result>(*error, arguments...);
+        }
+        return original(arguments...);
+    }
+
+    static inline Original<Result(Arguments...)> original;
+};
+
+// The calls whose replacements have more to do, by hand.
 
 Original<decltype(CreateFileW)> g_createFileW;
 HANDLE WINAPI FaultyCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                 DWORD disposition, DWORD flags, HANDLE model) {
-    const void* caller = OXEL_CALLER;
+    const void* caller = __builtin_return_address(0);
     // Over the stand-in the raw file access's open despite sharing is a call of its own, with faults of its own.
     const bool despiteSharing =
         oxel::test::FunctionContaining(caller) == reinterpret_cast<const void*>(&OpenDespiteSharing);
     if (const auto error = Injected(caller, despiteSharing ? "OpenDespiteSharing" : "CreateFileW", Text(path))) {
-        return Failing(*error, INVALID_HANDLE_VALUE);
+        return FailsWithInvalidHandle::Fail<HANDLE>(*error);
     }
     return g_createFileW(path, access, share, security, disposition, flags, model);
-}
-
-Original<decltype(ReadFile)> g_readFile;
-BOOL WINAPI FaultyReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
-    if (const auto error = Injected(OXEL_CALLER, "ReadFile", PathOf(file))) {
-        if (done) {
-            *done = 0;
-        }
-        return Failing(*error, FALSE);
-    }
-    return g_readFile(file, buffer, count, done, overlapped);
-}
-
-Original<decltype(WriteFile)> g_writeFile;
-BOOL WINAPI FaultyWriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD done, LPOVERLAPPED overlapped) {
-    if (const auto error = Injected(OXEL_CALLER, "WriteFile", PathOf(file))) {
-        if (done) {
-            *done = 0;
-        }
-        return Failing(*error, FALSE);
-    }
-    return g_writeFile(file, buffer, count, done, overlapped);
-}
-
-Original<decltype(SetFilePointerEx)> g_setFilePointerEx;
-BOOL WINAPI FaultySetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER position, DWORD origin) {
-    if (const auto error = Injected(OXEL_CALLER, "SetFilePointerEx", PathOf(file))) {
-        return Failing(*error, FALSE);
-    }
-    return g_setFilePointerEx(file, distance, position, origin);
-}
-
-Original<decltype(GetFileSizeEx)> g_getFileSizeEx;
-BOOL WINAPI FaultyGetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
-    if (const auto error = Injected(OXEL_CALLER, "GetFileSizeEx", PathOf(file))) {
-        return Failing(*error, FALSE);
-    }
-    return g_getFileSizeEx(file, size);
-}
-
-Original<decltype(DeleteFileW)> g_deleteFileW;
-BOOL WINAPI FaultyDeleteFileW(LPCWSTR path) {
-    if (const auto error = Injected(OXEL_CALLER, "DeleteFileW", Text(path))) {
-        return Failing(*error, FALSE);
-    }
-    return g_deleteFileW(path);
-}
-
-Original<decltype(CopyFileW)> g_copyFileW;
-BOOL WINAPI FaultyCopyFileW(LPCWSTR from, LPCWSTR to, BOOL failIfExists) {
-    if (const auto error = Injected(OXEL_CALLER, "CopyFileW", Text(from))) {
-        return Failing(*error, FALSE);
-    }
-    return g_copyFileW(from, to, failIfExists);
-}
-
-Original<decltype(FindFirstFileW)> g_findFirstFileW;
-HANDLE WINAPI FaultyFindFirstFileW(LPCWSTR path, LPWIN32_FIND_DATAW found) {
-    if (const auto error = Injected(OXEL_CALLER, "FindFirstFileW", Text(path))) {
-        return Failing(*error, INVALID_HANDLE_VALUE);
-    }
-    return g_findFirstFileW(path, found);
-}
-
-Original<decltype(GetVolumePathNameW)> g_getVolumePathNameW;
-BOOL WINAPI FaultyGetVolumePathNameW(LPCWSTR path, LPWSTR buffer, DWORD capacity) {
-    if (const auto error = Injected(OXEL_CALLER, "GetVolumePathNameW", Text(path))) {
-        return Failing(*error, FALSE);
-    }
-    return g_getVolumePathNameW(path, buffer, capacity);
-}
-
-Original<decltype(GetModuleFileNameW)> g_getModuleFileNameW;
-DWORD WINAPI FaultyGetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity) {
-    if (const auto error = Injected(OXEL_CALLER, "GetModuleFileNameW")) {
-        return Failing(*error, DWORD{0});
-    }
-    return g_getModuleFileNameW(module, buffer, capacity);
-}
-
-Original<decltype(DeviceIoControl)> g_deviceIoControl;
-BOOL WINAPI FaultyDeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
-                                  LPDWORD returned, LPOVERLAPPED overlapped) {
-    if (const auto error = Injected(OXEL_CALLER, "DeviceIoControl")) {
-        if (returned) {
-            *returned = 0;
-        }
-        return Failing(*error, FALSE);
-    }
-    return g_deviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
-}
-
-// Text and the environment.
-
-Original<decltype(MultiByteToWideChar)> g_multiByteToWideChar;
-int WINAPI FaultyMultiByteToWideChar(UINT codePage, DWORD flags, LPCCH text, int length, LPWSTR buffer, int capacity) {
-    if (const auto error = Injected(OXEL_CALLER, "MultiByteToWideChar")) {
-        return Failing(*error, 0);
-    }
-    return g_multiByteToWideChar(codePage, flags, text, length, buffer, capacity);
-}
-
-Original<decltype(WideCharToMultiByte)> g_wideCharToMultiByte;
-int WINAPI FaultyWideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH text, int length, LPSTR buffer, int capacity,
-                                     LPCCH replacement, LPBOOL replaced) {
-    if (const auto error = Injected(OXEL_CALLER, "WideCharToMultiByte")) {
-        return Failing(*error, 0);
-    }
-    return g_wideCharToMultiByte(codePage, flags, text, length, buffer, capacity, replacement, replaced);
-}
-
-Original<decltype(ExpandEnvironmentStringsW)> g_expandEnvironmentStringsW;
-DWORD WINAPI FaultyExpandEnvironmentStringsW(LPCWSTR text, LPWSTR buffer, DWORD capacity) {
-    if (const auto error = Injected(OXEL_CALLER, "ExpandEnvironmentStringsW", Text(text))) {
-        return Failing(*error, DWORD{0});
-    }
-    return g_expandEnvironmentStringsW(text, buffer, capacity);
-}
-
-// Threads, events, timers and memory.
-
-Original<decltype(CreateEventA)> g_createEventA;
-HANDLE WINAPI FaultyCreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCSTR name) {
-    if (const auto error = Injected(OXEL_CALLER, "CreateEventA", Widened(name))) {
-        return Failing(*error, HANDLE{nullptr});
-    }
-    return g_createEventA(security, manualReset, initialState, name);
-}
-
-Original<decltype(CreateThread)> g_createThread;
-HANDLE WINAPI FaultyCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE routine,
-                                 LPVOID parameter, DWORD flags, LPDWORD id) {
-    if (const auto error = Injected(OXEL_CALLER, "CreateThread")) {
-        return Failing(*error, HANDLE{nullptr});
-    }
-    return g_createThread(security, stack, routine, parameter, flags, id);
-}
-
-Original<decltype(ResumeThread)> g_resumeThread;
-DWORD WINAPI FaultyResumeThread(HANDLE thread) {
-    if (const auto error = Injected(OXEL_CALLER, "ResumeThread")) {
-        return Failing(*error, static_cast<DWORD>(-1));
-    }
-    return g_resumeThread(thread);
-}
-
-Original<decltype(SetThreadPriorityBoost)> g_setThreadPriorityBoost;
-BOOL WINAPI FaultySetThreadPriorityBoost(HANDLE thread, BOOL disable) {
-    if (const auto error = Injected(OXEL_CALLER, "SetThreadPriorityBoost")) {
-        return Failing(*error, FALSE);
-    }
-    return g_setThreadPriorityBoost(thread, disable);
-}
-
-Original<decltype(DeleteTimerQueueTimer)> g_deleteTimerQueueTimer;
-BOOL WINAPI FaultyDeleteTimerQueueTimer(HANDLE queue, HANDLE timer, HANDLE completion) {
-    if (const auto error = Injected(OXEL_CALLER, "DeleteTimerQueueTimer")) {
-        return Failing(*error, FALSE);
-    }
-    return g_deleteTimerQueueTimer(queue, timer, completion);
-}
-
-Original<decltype(QueryPerformanceFrequency)> g_queryPerformanceFrequency;
-BOOL WINAPI FaultyQueryPerformanceFrequency(LARGE_INTEGER* frequency) {
-    if (const auto error = Injected(OXEL_CALLER, "QueryPerformanceFrequency")) {
-        return Failing(*error, FALSE);
-    }
-    return g_queryPerformanceFrequency(frequency);
-}
-
-Original<decltype(VirtualAlloc)> g_virtualAlloc;
-LPVOID WINAPI FaultyVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protection) {
-    if (const auto error = Injected(OXEL_CALLER, "VirtualAlloc")) {
-        return Failing(*error, LPVOID{nullptr});
-    }
-    return g_virtualAlloc(address, size, type, protection);
-}
-
-// Processes.
-
-Original<decltype(OpenProcess)> g_openProcess;
-HANDLE WINAPI FaultyOpenProcess(DWORD access, BOOL inherit, DWORD id) {
-    if (const auto error = Injected(OXEL_CALLER, "OpenProcess")) {
-        return Failing(*error, HANDLE{nullptr});
-    }
-    return g_openProcess(access, inherit, id);
-}
-
-Original<decltype(TerminateProcess)> g_terminateProcess;
-BOOL WINAPI FaultyTerminateProcess(HANDLE process, UINT exitCode) {
-    if (const auto error = Injected(OXEL_CALLER, "TerminateProcess")) {
-        return Failing(*error, FALSE);
-    }
-    return g_terminateProcess(process, exitCode);
-}
-
-Original<decltype(CreateToolhelp32Snapshot)> g_createToolhelp32Snapshot;
-HANDLE WINAPI FaultyCreateToolhelp32Snapshot(DWORD flags, DWORD id) {
-    if (const auto error = Injected(OXEL_CALLER, "CreateToolhelp32Snapshot")) {
-        return Failing(*error, INVALID_HANDLE_VALUE);
-    }
-    return g_createToolhelp32Snapshot(flags, id);
-}
-
-Original<decltype(Module32FirstW)> g_module32FirstW;
-BOOL WINAPI FaultyModule32FirstW(HANDLE snapshot, LPMODULEENTRY32W entry) {
-    if (const auto error = Injected(OXEL_CALLER, "Module32FirstW")) {
-        return Failing(*error, FALSE);
-    }
-    return g_module32FirstW(snapshot, entry);
-}
-
-Original<decltype(Toolhelp32ReadProcessMemory)> g_toolhelp32ReadProcessMemory;
-BOOL WINAPI FaultyToolhelp32ReadProcessMemory(DWORD id, LPCVOID address, LPVOID buffer, SIZE_T size, SIZE_T* done) {
-    if (const auto error = Injected(OXEL_CALLER, "Toolhelp32ReadProcessMemory")) {
-        return Failing(*error, FALSE);
-    }
-    return g_toolhelp32ReadProcessMemory(id, address, buffer, size, done);
-}
-
-// The registry, which answers with its error.
-
-Original<decltype(RegOpenKeyExW)> g_regOpenKeyExW;
-LSTATUS WINAPI FaultyRegOpenKeyExW(HKEY parent, LPCWSTR subkey, DWORD options, REGSAM access, PHKEY key) {
-    if (const auto error = Injected(OXEL_CALLER, "RegOpenKeyExW", Text(subkey))) {
-        return static_cast<LSTATUS>(*error);
-    }
-    return g_regOpenKeyExW(parent, subkey, options, access, key);
-}
-
-Original<decltype(RegDeleteKeyW)> g_regDeleteKeyW;
-LSTATUS WINAPI FaultyRegDeleteKeyW(HKEY parent, LPCWSTR subkey) {
-    if (const auto error = Injected(OXEL_CALLER, "RegDeleteKeyW", Text(subkey))) {
-        return static_cast<LSTATUS>(*error);
-    }
-    return g_regDeleteKeyW(parent, subkey);
-}
-
-// Security.
-
-Original<decltype(OpenProcessToken)> g_openProcessToken;
-BOOL WINAPI FaultyOpenProcessToken(HANDLE process, DWORD access, PHANDLE token) {
-    if (const auto error = Injected(OXEL_CALLER, "OpenProcessToken")) {
-        return Failing(*error, FALSE);
-    }
-    return g_openProcessToken(process, access, token);
-}
-
-Original<decltype(LookupPrivilegeValueW)> g_lookupPrivilegeValueW;
-BOOL WINAPI FaultyLookupPrivilegeValueW(LPCWSTR system, LPCWSTR name, PLUID luid) {
-    if (const auto error = Injected(OXEL_CALLER, "LookupPrivilegeValueW", Text(name))) {
-        return Failing(*error, FALSE);
-    }
-    return g_lookupPrivilegeValueW(system, name, luid);
-}
-
-Original<decltype(AdjustTokenPrivileges)> g_adjustTokenPrivileges;
-BOOL WINAPI FaultyAdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES state, DWORD capacity,
-                                        PTOKEN_PRIVILEGES previous, PDWORD length) {
-    if (const auto error = Injected(OXEL_CALLER, "AdjustTokenPrivileges")) {
-        return Failing(*error, FALSE);
-    }
-    return g_adjustTokenPrivileges(token, disableAll, state, capacity, previous, length);
-}
-
-Original<decltype(GetTokenInformation)> g_getTokenInformation;
-BOOL WINAPI FaultyGetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD capacity,
-                                      PDWORD needed) {
-    if (const auto error = Injected(OXEL_CALLER, "GetTokenInformation")) {
-        return Failing(*error, FALSE);
-    }
-    return g_getTokenInformation(token, kind, buffer, capacity, needed);
-}
-
-Original<decltype(ConvertSidToStringSidW)> g_convertSidToStringSidW;
-BOOL WINAPI FaultyConvertSidToStringSidW(PSID sid, LPWSTR* text) {
-    if (const auto error = Injected(OXEL_CALLER, "ConvertSidToStringSidW")) {
-        return Failing(*error, FALSE);
-    }
-    return g_convertSidToStringSidW(sid, text);
-}
-
-Original<decltype(CryptAcquireContextW)> g_cryptAcquireContextW;
-BOOL WINAPI FaultyCryptAcquireContextW(HCRYPTPROV* provider, LPCWSTR container, LPCWSTR name, DWORD type, DWORD flags) {
-    if (const auto error = Injected(OXEL_CALLER, "CryptAcquireContextW", Text(name))) {
-        return Failing(*error, FALSE);
-    }
-    return g_cryptAcquireContextW(provider, container, name, type, flags);
-}
-
-Original<decltype(CryptCreateHash)> g_cryptCreateHash;
-BOOL WINAPI FaultyCryptCreateHash(HCRYPTPROV provider, ALG_ID algorithm, HCRYPTKEY key, DWORD flags, HCRYPTHASH* hash) {
-    if (const auto error = Injected(OXEL_CALLER, "CryptCreateHash")) {
-        return Failing(*error, FALSE);
-    }
-    return g_cryptCreateHash(provider, algorithm, key, flags, hash);
-}
-
-// Random identifiers, which answer with their error.
-
-Original<decltype(UuidCreate)> g_uuidCreate;
-RPC_STATUS RPC_ENTRY FaultyUuidCreate(UUID* uuid) {
-    if (const auto error = Injected(OXEL_CALLER, "UuidCreate")) {
-        return static_cast<RPC_STATUS>(*error);
-    }
-    return g_uuidCreate(uuid);
-}
-
-Original<decltype(UuidToStringA)> g_uuidToStringA;
-RPC_STATUS RPC_ENTRY FaultyUuidToStringA(UUID* uuid, RPC_CSTR* text) {
-    if (const auto error = Injected(OXEL_CALLER, "UuidToStringA")) {
-        return static_cast<RPC_STATUS>(*error);
-    }
-    return g_uuidToStringA(uuid, text);
-}
-
-// What the module finds with GetProcAddress, each time it needs it: the native calls answer with their status.
-
-using QueryInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG, PULONG);
-Original<QueryInformationProcess> g_ntQueryInformationProcess;
-LONG NTAPI FaultyNtQueryInformationProcess(HANDLE process, ULONG kind, PVOID information, ULONG size, PULONG returned) {
-    if (const auto error = Injected(OXEL_CALLER, "NtQueryInformationProcess")) {
-        return static_cast<LONG>(*error);
-    }
-    return g_ntQueryInformationProcess(process, kind, information, size, returned);
-}
-
-using SetInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG);
-Original<SetInformationProcess> g_ntSetInformationProcess;
-LONG NTAPI FaultyNtSetInformationProcess(HANDLE process, ULONG kind, PVOID information, ULONG size) {
-    if (const auto error = Injected(OXEL_CALLER, "NtSetInformationProcess")) {
-        return static_cast<LONG>(*error);
-    }
-    return g_ntSetInformationProcess(process, kind, information, size);
 }
 
 FARPROC WINAPI FaultyGetProcAddress(HMODULE library, LPCSTR name);
@@ -461,61 +211,83 @@ void* Address(Function* function) {
     return reinterpret_cast<void*>(function);
 }
 
+/// A call with a `Replacement`, named for its library's imports.
+template <CallName Name, class Function, class Subject = NoSubject, class Failure = FailsWithZero>
+Faultable Replaced(std::string_view library, std::string_view carrier = {}) {
+    using Replacing = Replacement<Name, Function, Subject, Failure>;
+    return {library, Name.text, Address(&Replacing::Call), &Replacing::original.address, carrier};
+}
+
+// A call's name and its type, which must agree.
+#define OXEL_CALL(call) #call, decltype(call)
+
 Original<decltype(GetProcAddress)> g_getProcAddress;
+
+constexpr std::string_view KERNEL32 = "kernel32.dll";
+constexpr std::string_view ADVAPI32 = "advapi32.dll";
+constexpr std::string_view RPCRT4 = "rpcrt4.dll";
+
+// What the module finds with GetProcAddress, each time it needs it, and so reaches through it.
+using QueryInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG, PULONG);
+using SetInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG);
 
 // NtCreateFile is not here: the module finds it once, as it loads, and keeps it. Nor is rand_s, which the C runtime's
 // static part reaches through a pointer of its own.
 Faultable g_faultable[] = {
-    {"kernel32.dll", "CreateFileW", Address(&FaultyCreateFileW), &g_createFileW.address},
-    {"kernel32.dll", "ReadFile", Address(&FaultyReadFile), &g_readFile.address},
-    {"kernel32.dll", "WriteFile", Address(&FaultyWriteFile), &g_writeFile.address},
-    {"kernel32.dll", "SetFilePointerEx", Address(&FaultySetFilePointerEx), &g_setFilePointerEx.address},
-    {"kernel32.dll", "GetFileSizeEx", Address(&FaultyGetFileSizeEx), &g_getFileSizeEx.address},
-    {"kernel32.dll", "DeleteFileW", Address(&FaultyDeleteFileW), &g_deleteFileW.address},
-    {"kernel32.dll", "CopyFileW", Address(&FaultyCopyFileW), &g_copyFileW.address},
-    {"kernel32.dll", "FindFirstFileW", Address(&FaultyFindFirstFileW), &g_findFirstFileW.address},
-    {"kernel32.dll", "GetVolumePathNameW", Address(&FaultyGetVolumePathNameW), &g_getVolumePathNameW.address},
-    {"kernel32.dll", "GetModuleFileNameW", Address(&FaultyGetModuleFileNameW), &g_getModuleFileNameW.address},
-    {"kernel32.dll", "DeviceIoControl", Address(&FaultyDeviceIoControl), &g_deviceIoControl.address},
-    {"kernel32.dll", "MultiByteToWideChar", Address(&FaultyMultiByteToWideChar), &g_multiByteToWideChar.address},
-    {"kernel32.dll", "WideCharToMultiByte", Address(&FaultyWideCharToMultiByte), &g_wideCharToMultiByte.address},
-    {"kernel32.dll", "ExpandEnvironmentStringsW", Address(&FaultyExpandEnvironmentStringsW),
-     &g_expandEnvironmentStringsW.address},
-    {"kernel32.dll", "CreateEventA", Address(&FaultyCreateEventA), &g_createEventA.address},
-    {"kernel32.dll", "CreateThread", Address(&FaultyCreateThread), &g_createThread.address},
-    {"kernel32.dll", "ResumeThread", Address(&FaultyResumeThread), &g_resumeThread.address},
-    {"kernel32.dll", "SetThreadPriorityBoost", Address(&FaultySetThreadPriorityBoost),
-     &g_setThreadPriorityBoost.address},
-    {"kernel32.dll", "DeleteTimerQueueTimer", Address(&FaultyDeleteTimerQueueTimer), &g_deleteTimerQueueTimer.address},
-    {"kernel32.dll", "QueryPerformanceFrequency", Address(&FaultyQueryPerformanceFrequency),
-     &g_queryPerformanceFrequency.address},
-    {"kernel32.dll", "VirtualAlloc", Address(&FaultyVirtualAlloc), &g_virtualAlloc.address},
-    {"kernel32.dll", "OpenProcess", Address(&FaultyOpenProcess), &g_openProcess.address},
-    {"kernel32.dll", "TerminateProcess", Address(&FaultyTerminateProcess), &g_terminateProcess.address},
-    {"kernel32.dll", "CreateToolhelp32Snapshot", Address(&FaultyCreateToolhelp32Snapshot),
-     &g_createToolhelp32Snapshot.address},
-    {"kernel32.dll", "Module32FirstW", Address(&FaultyModule32FirstW), &g_module32FirstW.address},
-    {"kernel32.dll", "Toolhelp32ReadProcessMemory", Address(&FaultyToolhelp32ReadProcessMemory),
-     &g_toolhelp32ReadProcessMemory.address},
-    {"kernel32.dll", "GetProcAddress", Address(&FaultyGetProcAddress), &g_getProcAddress.address},
-    {"advapi32.dll", "RegOpenKeyExW", Address(&FaultyRegOpenKeyExW), &g_regOpenKeyExW.address},
-    {"advapi32.dll", "RegDeleteKeyW", Address(&FaultyRegDeleteKeyW), &g_regDeleteKeyW.address},
-    {"advapi32.dll", "OpenProcessToken", Address(&FaultyOpenProcessToken), &g_openProcessToken.address},
-    {"advapi32.dll", "LookupPrivilegeValueW", Address(&FaultyLookupPrivilegeValueW), &g_lookupPrivilegeValueW.address},
-    {"advapi32.dll", "AdjustTokenPrivileges", Address(&FaultyAdjustTokenPrivileges), &g_adjustTokenPrivileges.address},
-    {"advapi32.dll", "GetTokenInformation", Address(&FaultyGetTokenInformation), &g_getTokenInformation.address},
-    {"advapi32.dll", "ConvertSidToStringSidW", Address(&FaultyConvertSidToStringSidW),
-     &g_convertSidToStringSidW.address},
-    {"advapi32.dll", "CryptAcquireContextW", Address(&FaultyCryptAcquireContextW), &g_cryptAcquireContextW.address},
-    {"advapi32.dll", "CryptCreateHash", Address(&FaultyCryptCreateHash), &g_cryptCreateHash.address},
-    {"rpcrt4.dll", "UuidCreate", Address(&FaultyUuidCreate), &g_uuidCreate.address},
-    {"rpcrt4.dll", "UuidToStringA", Address(&FaultyUuidToStringA), &g_uuidToStringA.address},
-    {"ntdll.dll", "NtQueryInformationProcess", Address(&FaultyNtQueryInformationProcess),
-     &g_ntQueryInformationProcess.address, "GetProcAddress"},
-    {"ntdll.dll", "NtSetInformationProcess", Address(&FaultyNtSetInformationProcess),
-     &g_ntSetInformationProcess.address, "GetProcAddress"},
+    // Files.
+    {KERNEL32, "CreateFileW", Address(&FaultyCreateFileW), &g_createFileW.address},
+    Replaced<OXEL_CALL(ReadFile), PathOfFileAt<0>, FailsWithNothingDone<3>>(KERNEL32),
+    Replaced<OXEL_CALL(WriteFile), PathOfFileAt<0>, FailsWithNothingDone<3>>(KERNEL32),
+    Replaced<OXEL_CALL(SetFilePointerEx), PathOfFileAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(GetFileSizeEx), PathOfFileAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(DeleteFileW), TextAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(CopyFileW), TextAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(FindFirstFileW), TextAt<0>, FailsWithInvalidHandle>(KERNEL32),
+    Replaced<OXEL_CALL(GetVolumePathNameW), TextAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(GetModuleFileNameW)>(KERNEL32),
+    Replaced<OXEL_CALL(DeviceIoControl), NoSubject, FailsWithNothingDone<6>>(KERNEL32),
+    // Text and the environment.
+    Replaced<OXEL_CALL(MultiByteToWideChar)>(KERNEL32),
+    Replaced<OXEL_CALL(WideCharToMultiByte)>(KERNEL32),
+    Replaced<OXEL_CALL(ExpandEnvironmentStringsW), TextAt<0>>(KERNEL32),
+    // Threads, events, timers and memory.
+    Replaced<OXEL_CALL(CreateEventA), NarrowTextAt<3>>(KERNEL32),
+    Replaced<OXEL_CALL(CreateThread)>(KERNEL32),
+    Replaced<OXEL_CALL(ResumeThread), NoSubject, FailsWithMinusOne>(KERNEL32),
+    Replaced<OXEL_CALL(SetThreadPriorityBoost)>(KERNEL32),
+    Replaced<OXEL_CALL(DeleteTimerQueueTimer)>(KERNEL32),
+    Replaced<OXEL_CALL(QueryPerformanceFrequency)>(KERNEL32),
+    Replaced<OXEL_CALL(VirtualAlloc)>(KERNEL32),
+    // Processes.
+    Replaced<OXEL_CALL(OpenProcess)>(KERNEL32),
+    Replaced<OXEL_CALL(TerminateProcess)>(KERNEL32),
+    Replaced<OXEL_CALL(CreateToolhelp32Snapshot), NoSubject, FailsWithInvalidHandle>(KERNEL32),
+    Replaced<OXEL_CALL(Module32FirstW)>(KERNEL32),
+    Replaced<OXEL_CALL(Toolhelp32ReadProcessMemory)>(KERNEL32),
+    {KERNEL32, "GetProcAddress", Address(&FaultyGetProcAddress), &g_getProcAddress.address},
+    // The registry.
+    Replaced<OXEL_CALL(RegOpenKeyExW), TextAt<1>, ReturnsTheError>(ADVAPI32),
+    Replaced<OXEL_CALL(RegDeleteKeyW), TextAt<1>, ReturnsTheError>(ADVAPI32),
+    // Security.
+    Replaced<OXEL_CALL(OpenProcessToken)>(ADVAPI32),
+    Replaced<OXEL_CALL(LookupPrivilegeValueW), TextAt<1>>(ADVAPI32),
+    Replaced<OXEL_CALL(AdjustTokenPrivileges)>(ADVAPI32),
+    Replaced<OXEL_CALL(GetTokenInformation)>(ADVAPI32),
+    Replaced<OXEL_CALL(ConvertSidToStringSidW)>(ADVAPI32),
+    Replaced<OXEL_CALL(CryptAcquireContextW), TextAt<2>>(ADVAPI32),
+    Replaced<OXEL_CALL(CryptCreateHash)>(ADVAPI32),
+    // Random identifiers.
+    Replaced<OXEL_CALL(UuidCreate), NoSubject, ReturnsTheError>(RPCRT4),
+    Replaced<OXEL_CALL(UuidToStringA), NoSubject, ReturnsTheError>(RPCRT4),
+    // The native calls, which the module finds by name.
+    Replaced<"NtQueryInformationProcess", QueryInformationProcess, NoSubject, ReturnsTheError>("ntdll.dll",
+                                                                                               "GetProcAddress"),
+    Replaced<"NtSetInformationProcess", SetInformationProcess, NoSubject, ReturnsTheError>("ntdll.dll",
+                                                                                           "GetProcAddress"),
     {"", "OpenDespiteSharing", nullptr, nullptr, "CreateFileW"},
 };
+
+#undef OXEL_CALL
 
 /// The patches of the calls that a fault lives on, one for each call however many faults it has.
 struct Patched {
@@ -586,8 +358,8 @@ void Release(std::size_t index) {
 FARPROC WINAPI FaultyGetProcAddress(HMODULE library, LPCSTR name) {
     const bool named = (reinterpret_cast<ULONG_PTR>(name) >> 16) != 0;
     if (named) {
-        if (const auto error = Injected(OXEL_CALLER, "GetProcAddress", Widened(name))) {
-            return Failing(*error, FARPROC{nullptr});
+        if (const auto error = Injected(__builtin_return_address(0), "GetProcAddress", Widened(name))) {
+            return FailsWithZero::Fail<FARPROC>(*error);
         }
     }
     const FARPROC found = g_getProcAddress(library, name);

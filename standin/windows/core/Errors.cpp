@@ -45,15 +45,7 @@ std::optional<DWORD> InjectedError(std::string_view call, std::basic_string_view
         return std::nullopt;
     }
     const std::scoped_lock lock(g_faultsMutex);
-    for (ScopedFault* fault : g_faults) {
-        const FaultFilter& filter = fault->m_filter;
-        const bool matches = fault->m_call == call && subject.find(filter.subject) != subject.npos;
-        if (matches && ++fault->m_matches > filter.skip && fault->m_hits < filter.times) {
-            ++fault->m_hits;
-            return fault->m_error;
-        }
-    }
-    return std::nullopt;
+    return ScopedFault::FirstToFail(g_faults, call, subject);
 }
 
 }  // namespace oxel::standin
