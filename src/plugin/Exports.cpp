@@ -5,12 +5,11 @@
 
 #include "platform/Log.h"
 #include "platform/abi/module/PluginModule.h"
+#include "plugin/FreshLife.h"
 #include "plugin/ModuleInfo.h"
 #include "plugin/Registration.h"
 #include "plugin/Wiring.h"
 #include "scanmanager/ScanManager.h"
-#include "scanmanager/settings/ScanManagerSystemCfg.h"
-#include "scanmanager/settings/ScanOption.h"
 #include "utility/kitCommon/PathVariables.h"
 
 namespace oxel {
@@ -37,9 +36,7 @@ Status Guarded(Work work) noexcept {
 // call into a host that has gone when the process ends.
 Status CreateScanManager() {
     if (!g_pScanManager) {
-        // The host may have uninitialised the module before, and loads the same image again.
-        ResetSystemConfig();
-        ResetScanOptions();
+        StartFreshLife();  // The host may have uninitialised the module before, and loads the same image again.
         auto manager = std::make_unique<ScanManager>(g_pPluginInterfaceOrganizer);
         Wire(*manager);
         g_pScanManager = manager.release();

@@ -7,14 +7,18 @@
 #include <thread>
 #include <vector>
 
+#include "filescan/journal/VirusFiles.h"
 #include "platform/abi/services/CommandRegistry.h"
 #include "platform/abi/services/Qvdal.h"
 #include "scanmanager/ScanManager.h"
+#include "scanmanager/metrics/QvMetricsScanManager.h"
 #include "scanmanager/settings/ScanOption.h"
 #include "scanmanager/startup/CreateWorker.h"
+#include "standin/kit/Metrics.h"
 #include "standin/windows/Faults.h"
 #include "support/ModuleFixture.h"
 #include "support/StandinOnly.h"
+#include "utility/kitCommon/io/LfaOpen.h"
 #include "utility/kitCommon/system/RegKey.h"
 
 namespace oxel::test {
@@ -222,6 +226,32 @@ TEST_F(Exports, ALaterLifeStartsWithTheScanOptionsOfAFreshLoad) {
     ScanOption cached;
     EXPECT_EQ(GetScanOptionFromCtx(CONTEXT, cached), OXEL_ERR_NOT_FOUND);
     EXPECT_THAT(ReadRealtimeScanOption()->snaregateFolders, testing::IsEmpty());
+}
+
+TEST_F(Exports, ALaterLifeStartsWithTheCountsAndRecordsOfAFreshLoad) {
+    constexpr const WCHAR* VOLUME = TEXT("C:\\");
+    RegKey key;
+    ASSERT_EQ(key.Create(HKEY_LOCAL_MACHINE, OXEL_REGISTRY_PATH), 0);
+    const auto allowRetry = [&](DWORD value) {
+        return RegSetValueExW(key.Get(), TEXT("RetryOpenLockFileIfErrorCannotBreakOplock"), 0, REG_DWORD,
+                              reinterpret_cast<const BYTE*>(&value), sizeof value);
+    };
+    ASSERT_EQ(allowRetry(0), 0);
+    standin::EnableMetrics(true);
+    StartModule();
+    MetricsTimer().Count(Metric::ManualScanFileSuccess);
+    AddVirusFile(VOLUME, TEXT("C:\\infected.exe"));  // As a journal scan leaves a file that it could not clean.
+    EXPECT_FALSE(ReadRetryOpenLockFileIfErrorCannotBreakOplock());
+    UnloadModule();
+
+    ASSERT_EQ(allowRetry(1), 0);
+    standin::ResetMetrics();  // What the last life flushed as it ended.
+    standin::EnableMetrics(true);
+    StartModule();
+    EXPECT_TRUE(ReadRetryOpenLockFileIfErrorCannotBreakOplock());
+    EXPECT_THAT(TakenVirusFiles(VOLUME).Paths(), testing::IsEmpty());
+    ASSERT_EQ(QvMetricsScanManager::Flush(), OXEL_SUCCESS);
+    EXPECT_EQ(standin::AccumulatedMetrics().at("ManualScanFileSuccess").count, 0);
 }
 
 TEST_F(Exports, AFailedStartLeavesNothingRunningAndCanBeRepeated) {

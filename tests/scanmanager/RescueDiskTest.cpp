@@ -174,11 +174,14 @@ TEST_F(RescueDiskTest, ImportsEachSessionOnceInTheOrderOfTheNames) {
                             Root() + TEXT("Users\\x\\february.exe")));
     EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-2-5-10-0-0"));
 
-    // The next process finds nothing new.
+    // A later life of the module reads the log again, as a fresh load does, and finds only what came since.
     UnloadModule();
+    AddSession(TEXT("2023-3-1-10-0-0"), Report({{.file = "march.exe"}}));
     StartModule();
-    EXPECT_EQ(RescueDiskLog().ParseRescueDiskLog(Organizer()), Status{0x20FF0000});
-    EXPECT_EQ(m_imported.Size(), 3U);
+    EXPECT_EQ(ProductReady(), Status{0x20FF0000});
+    EXPECT_EQ(m_imported.Size(), 4U);
+    EXPECT_EQ(ImportedPaths().back(), Root() + TEXT("Users\\x\\march.exe"));
+    EXPECT_EQ(Config().Find<WString>(0x02820018), TEXT("2023-3-1-10-0-0"));
 }
 
 TEST_F(RescueDiskTest, ReportsAnEntryAsADetectionWithItsBackupInQuarantine) {

@@ -27,6 +27,11 @@ void AddVirusFile(WStringView root, WStringView file) {
     g_virusFiles[KeyOf(root)].emplace(file);
 }
 
+void ForgetVirusFiles() {
+    const std::scoped_lock lock(g_virusFilesLock);
+    g_virusFiles.clear();
+}
+
 TakenVirusFiles::TakenVirusFiles(WStringView root) {
     const std::scoped_lock lock(g_virusFilesLock);
     const auto found = g_virusFiles.find(KeyOf(root));

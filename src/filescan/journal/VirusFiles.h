@@ -1,5 +1,5 @@
 // The files that journal-enabled scans have left infected or unscanned. The journal is not going to name them again,
-// so the next scan of their volume begins with them. They are kept for as long as the module is loaded.
+// so the next scan of their volume begins with them. They are kept for the module's life.
 #pragma once
 
 #include "platform/WString.h"
@@ -9,6 +9,9 @@ namespace oxel {
 
 /// From any thread. The root may come with or without its long-path prefix and its last backslash.
 void AddVirusFile(WStringView root, WStringView file);
+
+/// Forgets every root's files, as a freshly loaded module has none. Call it only while no thread of the module runs.
+void ForgetVirusFiles();
 
 /// Takes a root's files for a rescan, and puts them back unless that has been confirmed: to hand a file to a pool is
 /// not yet to scan it.

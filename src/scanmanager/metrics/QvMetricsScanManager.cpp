@@ -13,7 +13,8 @@
 namespace oxel {
 namespace {
 
-/// Never reset. The two numbers are added apart, so a reader may see a count without its time.
+/// Reset only between the module's lives. The two numbers are added apart, so a reader may see a count without its
+/// time.
 class MetricsCounterRow {
 public:
     /// Counts one event with the time since the timing's start.
@@ -25,6 +26,11 @@ public:
     }
 
     QVPerformanceCounter Read() const { return {m_count, m_total}; }
+
+    void Reset() {
+        m_count = 0;
+        m_total = 0;
+    }
 
 private:
     std::atomic<int64_t> m_count = 0;
@@ -164,6 +170,15 @@ void MetricsTimer::CountAmsiFileType(int32_t fileType) {
 
 void MetricsTimer::EndAmsiScanTiming() {
     Count(ScanTimeRow(m_timing.elapsedMicroseconds));
+}
+
+void QvMetricsScanManager::Reset() {
+    for (MetricsCounterRow& row : g_rows) {
+        row.Reset();
+    }
+    for (auto& [type, metric] : g_mapMetricsId) {
+        metric.row.Reset();
+    }
 }
 
 Status QvMetricsScanManager::Flush() {

@@ -39,6 +39,9 @@ namespace QvMetricsScanManager {
 /// Hands every row to the metrics library and logs the AMSI file types seen. Fails when metrics tuning is off.
 Status Flush();
 
+/// Zeroes every row, as a freshly loaded module has them. Call it only while no thread of the module runs.
+void Reset();
+
 /// Answers the metrics report command: the event and scan-type rows go to `reply`, which may be null, and are flushed.
 Status Report(CommandReply* reply);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -60,6 +61,12 @@ void SubmitLastSession(PluginInterfaceOrganizer* organizer, const WString& sessi
 RescueDiskLog& RescueDiskLog::GetInstance() {
     static RescueDiskLog instance;
     return instance;
+}
+
+void RescueDiskLog::Reset() {
+    RescueDiskLog& instance = GetInstance();
+    std::destroy_at(&instance);
+    std::construct_at(&instance);
 }
 
 Status RescueDiskLog::ParseRescueDiskLog(PluginInterfaceOrganizer* organizer) {

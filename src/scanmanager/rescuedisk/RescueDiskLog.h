@@ -15,8 +15,13 @@ class RescueDiskLog {
 public:
     static RescueDiskLog& GetInstance();
 
-    /// Imports the sessions that are newer than the last one imported. Only the first call in a process does anything,
-    /// whether or not it succeeds.
+    /// Makes the instance new, as a freshly loaded module has it, so that its next import runs. The sessions already
+    /// imported are not read again: the configuration names the last one. Call it only while no thread of the module
+    /// runs.
+    static void Reset();
+
+    /// Imports the sessions that are newer than the last one imported. Only the first call in the module's life does
+    /// anything, whether or not it succeeds.
     Status ParseRescueDiskLog(PluginInterfaceOrganizer* organizer);
 
 private:

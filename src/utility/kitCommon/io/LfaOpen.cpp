@@ -1,5 +1,6 @@
 #include "utility/kitCommon/io/LfaOpen.h"
 
+#include <atomic>
 #include <tuple>
 
 #include "platform/Log.h"
@@ -40,6 +41,9 @@ bool CloseThrough(const Table* table, bool openedWithLock, HANDLE handle) {
     }
     return (openedWithLock ? table->pfCloseLockFile : table->pfCloseHandle)(handle) != FALSE;
 }
+
+std::atomic<bool> g_retrySettingRead = false;
+std::atomic<bool> g_retryAllowed = true;
 
 bool ReadRetrySetting() {
     DWORD value = 0;
@@ -104,8 +108,16 @@ bool AllowRetryOnCannotBreakOplock(PluginInterfaceOrganizer* organizer, const WS
 }
 
 bool ReadRetryOpenLockFileIfErrorCannotBreakOplock() {
-    static const bool allowed = ReadRetrySetting();
-    return allowed;
+    if (!g_retrySettingRead) {
+        g_retryAllowed = ReadRetrySetting();  // Two threads may both read it, and both find the same.
+        g_retrySettingRead = true;
+    }
+    return g_retryAllowed;
+}
+
+void ForgetRetryOpenLockFileSetting() {
+    g_retrySettingRead = false;
+    g_retryAllowed = true;
 }
 
 }  // namespace oxel

@@ -46,4 +46,7 @@ bool CreateFileWOplockHelper(const LfaOpenHolder& holder, void* buffer, DWORD le
 /// True unless the registry value is 0. It is read once in the module's life.
 [[nodiscard]] bool ReadRetryOpenLockFileIfErrorCannotBreakOplock();
 
+/// Lets the next call read the registry value again, as in a freshly loaded module.
+void ForgetRetryOpenLockFileSetting();
+
 }  // namespace oxel
