@@ -2,6 +2,7 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -274,17 +275,25 @@ TEST_F(FeedbackTest, MemoryScanWithoutADumpStillSendsWhatItMay) {
     EXPECT_EQ(ActionManager().Count(39112), 0u);
 }
 
+// The settings are read once in the process, so the test runs in a process of its own, where no test before it has
+// made a callback.
 TEST_F(FeedbackTest, InternalSettingsAreReadOnceAndALimitOfZeroIsALimit) {
-    Config().Set(OXEL_CFG_SCMGR_INTERNAL_OVERWRITE_FB_LIMIT, 0u);
-    Config().Set(OXEL_CFG_SCMGR_INTERNAL_ENABLE_KORA_FB_EVT_LOG, true);
-    AskForDump();
-    Feedback();
-    Config().Set(OXEL_CFG_SCMGR_INTERNAL_OVERWRITE_FB_LIMIT, 100u);
-    Feedback();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Config().Set(OXEL_CFG_SCMGR_INTERNAL_OVERWRITE_FB_LIMIT, 0u);
+            Config().Set(OXEL_CFG_SCMGR_INTERNAL_ENABLE_KORA_FB_EVT_LOG, true);
+            AskForDump();
+            Feedback();
+            Config().Set(OXEL_CFG_SCMGR_INTERNAL_OVERWRITE_FB_LIMIT, 100u);
+            Feedback();
 
-    EXPECT_THAT(ActionManager().Commands(), ElementsAre(39100, 39100));
-    EXPECT_EQ(sent.value().file, TEXT("C:\\a.exe"));
-    EXPECT_EQ(Log().Count(" ms to do kora feedback", 4), 2u);
+            EXPECT_THAT(ActionManager().Commands(), ElementsAre(39100, 39100));
+            EXPECT_EQ(sent.value().file, TEXT("C:\\a.exe"));
+            EXPECT_EQ(Log().Count(" ms to do kora feedback", 4), 2u);
+            std::_Exit(HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <span>
 
+#include "filescan/pedif/PeDifThrottle.h"
+#include "plugin/FreshLife.h"
 #include "standin/kit/AccessControl.h"
 #include "standin/kit/Etw.h"
 #include "standin/kit/Installation.h"
@@ -15,6 +17,10 @@
 namespace oxel::test {
 
 Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
+    // Each test stands for a process of its own: nothing that an earlier test of the program left in the module, or
+    // set in it by hand, reaches it.
+    StartFreshLife();
+    PeDifThrottle::Instance().Reset();
     standin::ResetMetrics();
     standin::EnableTracing(false);
     standin::SetInstallation({});

@@ -20,6 +20,13 @@ PeDifThrottle& PeDifThrottle::Instance() {
     return s_throttle;
 }
 
+void PeDifThrottle::Reset() {
+    const std::scoped_lock lock(m_lock);
+    m_suspended = false;
+    m_suspendedSince = 0;
+    m_restoreTimes.clear();
+}
+
 void PeDifThrottle::ResumeIfDue() {
     if (!m_suspended) {
         return;

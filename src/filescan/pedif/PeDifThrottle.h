@@ -10,8 +10,13 @@ namespace oxel {
 
 class PeDifThrottle {
 public:
-    /// The one of the process.
+    /// The one of the process. It outlives the module's lives: a host that initialises the module again meets the
+    /// suspension of the last life, as it would without one.
     static PeDifThrottle& Instance();
+
+    /// Back to the state of a new process. The module never calls it; a test program, whose tests each stand for a
+    /// process of their own, does.
+    void Reset();
 
     [[nodiscard]] bool IsSuspended() const { return m_suspended; }
 
