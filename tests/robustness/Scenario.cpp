@@ -5,6 +5,7 @@
 #include "support/handlers/BootFixture.h"
 #include "support/handlers/CensusFixture.h"
 #include "support/handlers/CleanupFixture.h"
+#include "support/handlers/CobraFixture.h"
 #include "support/handlers/ProcessFixture.h"
 #include "support/handlers/SpywareFixture.h"
 
@@ -174,6 +175,19 @@ struct Cleanup : StageOn<CleanupFixture> {
     ScanTask Request() override { return ScanTask::Manual(ScanType::Trojan); }
 };
 
+struct Cobra : StageOn<CobraFixture> {
+    Cobra() {
+        Land(Own(TEXT("rare.exe")), T);
+        m_census[Asked(TEXT("rare.exe"))] = {.rating = -1};
+        SignEverything(TEXT("Acme"));
+    }
+
+    ScanTask Request() override {
+        QueueDetection(T);
+        return Task();
+    }
+};
+
 struct Viper : StageOn<CensusFixture> {
     Viper() {
         ListProcess(TEXT("C:\\rare.exe"));
@@ -223,7 +237,7 @@ std::vector<Scenario> AllScenarios() {
         {"Policy", Make<Policy>, POLICY_QUERY, 1, {ID_INTERFACE_RAMPART_ENGINE}, {POLICY_QUERY}},
         {"Spyware", Make<Spyware>, {ID_INTERFACE_PELO_ENGINE, PELO_SCAN}, 1, {ID_INTERFACE_PELO_ENGINE}},
         {"Cleanup", Make<Cleanup>, {ID_INTERFACE_RVE_ENGINE, OXEL_RVE_SCAN_VA}, 1, {ID_INTERFACE_RVE_ENGINE}},
-        {"Cobra", MakeJournalStage, CENSUS_QUERY, 1, censusSiblings, censusCalls, "a scripted change journal"},
+        {"Cobra", Make<Cobra>, CENSUS_QUERY, 1, censusSiblings, censusCalls},
         {"Viper", Make<Viper>, CENSUS_QUERY, 1, censusSiblings, censusCalls},
     };
 }

@@ -27,10 +27,6 @@ class StageOn : public Base, public Stage {
     void TestBody() override {}
 };
 
-/// The journal scan's stage, whose drives and their change journals only the Linux stand-in scripts: elsewhere this
-/// throws, and the scenario is skipped before it is made.
-std::unique_ptr<Stage> MakeJournalStage();
-
 struct Scenario {
     const char* name;
     std::unique_ptr<Stage> (*makeStage)();
