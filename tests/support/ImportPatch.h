@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,31 @@ public:
 
 private:
     ImportPatch m_patch;
+};
+
+/// The base of what a set of patches answers from, while it lives: `struct Patch : LivePatches<Patch>`, with its
+/// patches as its last members. It is found before they are written, since a redirected call may come on any thread
+/// once one is, and until they are undone. One lives at a time; `owner` names it where a second would.
+template <class Self>
+class LivePatches {
+public:
+    LivePatches(const LivePatches&) = delete;
+    LivePatches& operator=(const LivePatches&) = delete;
+
+    /// For the replacements, which the patches reach only while it lives.
+    static Self& Live() { return static_cast<Self&>(*s_live.load()); }
+
+protected:
+    explicit LivePatches(std::string_view owner) {
+        LivePatches* none = nullptr;
+        if (!s_live.compare_exchange_strong(none, this)) {
+            throw std::logic_error("Only one " + std::string(owner) + " may live at a time");
+        }
+    }
+    ~LivePatches() { s_live = nullptr; }
+
+private:
+    static inline std::atomic<LivePatches*> s_live = nullptr;
 };
 
 }  // namespace oxel::test

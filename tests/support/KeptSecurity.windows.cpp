@@ -4,12 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <map>
 #include <mutex>
-#include <stdexcept>
 #include <vector>
 
 #include "support/ImportPatch.h"
@@ -35,7 +33,7 @@ std::vector<BYTE> CopyOf(const void* data, std::size_t size) {
 
 }  // namespace
 
-struct KeptSecurity::Patch {
+struct KeptSecurity::Patch : LivePatches<Patch> {
     /// What a path was given.
     struct Kept {
         std::vector<BYTE> owner;
@@ -44,18 +42,7 @@ struct KeptSecurity::Patch {
         bool protectedDacl = false;
     };
 
-    explicit Patch(const WString& below) : folder(KeyOf(below)), claimed(Claim(this)) {}
-    ~Patch() = default;
-    Patch(const Patch&) = delete;
-    Patch& operator=(const Patch&) = delete;
-
-    static Patch* Claim(Patch* patch) {
-        Patch* none = nullptr;
-        if (!live.compare_exchange_strong(none, patch)) {
-            throw std::logic_error("Only one KeptSecurity may live at a time");
-        }
-        return patch;
-    }
+    explicit Patch(const WString& below) : LivePatches("KeptSecurity"), folder(KeyOf(below)) {}
 
     [[nodiscard]] bool Covers(const WString& key) const {
         return key.starts_with(folder) && (key.size() == folder.size() || key[folder.size()] == TEXT('\\'));
@@ -63,7 +50,7 @@ struct KeptSecurity::Patch {
 
     static DWORD WINAPI Set(LPWSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID owner, PSID group,
                             PACL dacl, PACL sacl) {
-        Patch& self = *live.load();
+        Patch& self = Live();
         const WString key = path != nullptr ? KeyOf(path) : WString();
         constexpr SECURITY_INFORMATION KEPT = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
                                               PROTECTED_DACL_SECURITY_INFORMATION |
@@ -92,7 +79,7 @@ struct KeptSecurity::Patch {
 
     static DWORD WINAPI Get(LPCWSTR path, SE_OBJECT_TYPE type, SECURITY_INFORMATION what, PSID* owner, PSID* group,
                             PACL* dacl, PACL* sacl, PSECURITY_DESCRIPTOR* descriptor) {
-        Patch& self = *live.load();
+        Patch& self = Live();
         const WString key = path != nullptr ? KeyOf(path) : WString();
         std::unique_lock lock(self.mutex);
         const auto found = self.kept.find(key);
@@ -155,13 +142,9 @@ struct KeptSecurity::Patch {
         return ERROR_SUCCESS;
     }
 
-    /// Found by the redirected calls, which may come on any thread once a patch is written: so it is in place before.
-    static inline std::atomic<Patch*> live = nullptr;
-
     const WString folder;
     std::mutex mutex;  ///< Over what is kept.
     std::map<WString, Kept> kept;
-    Patch* claimed;  ///< This, claimed before the patches are written.
     TypedImportPatch<decltype(GetNamedSecurityInfoW)> get{"advapi32.dll", "GetNamedSecurityInfoW", &Get};
     TypedImportPatch<decltype(SetNamedSecurityInfoW)> set{"advapi32.dll", "SetNamedSecurityInfoW", &Set};
 };
@@ -170,18 +153,8 @@ bool KeptSecurity::Possible() {
     return true;
 }
 
-KeptSecurity::KeptSecurity(const WString& folder) {
-    try {
-        m_patch = std::make_unique<Patch>(folder);
-    } catch (...) {
-        Patch::live = nullptr;
-        throw;
-    }
-}
+KeptSecurity::KeptSecurity(const WString& folder) : m_patch(std::make_unique<Patch>(folder)) {}
 
-KeptSecurity::~KeptSecurity() {
-    m_patch.reset();  // The imports' old targets are back before what is kept is no longer found.
-    Patch::live = nullptr;
-}
+KeptSecurity::~KeptSecurity() = default;
 
 }  // namespace oxel::test

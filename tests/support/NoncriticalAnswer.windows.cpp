@@ -34,22 +34,11 @@ NTSTATUS NTAPI QueryAnsweringForTheMark(HANDLE process, ULONG kind, void* value,
 }  // namespace
 
 // The module finds the query by name at run time, so its GetProcAddress is what is redirected.
-struct NoncriticalAnswer::Patch {
-    Patch() : claimed(Claim(this)) {}
-    ~Patch() = default;
-    Patch(const Patch&) = delete;
-    Patch& operator=(const Patch&) = delete;
-
-    static Patch* Claim(Patch* patch) {
-        Patch* none = nullptr;
-        if (!live.compare_exchange_strong(none, patch)) {
-            throw std::logic_error("Only one NoncriticalAnswer may live at a time");
-        }
-        return patch;
-    }
+struct NoncriticalAnswer::Patch : LivePatches<Patch> {
+    Patch() : LivePatches("NoncriticalAnswer") {}
 
     static FARPROC WINAPI FindEntryPoint(HMODULE library, LPCSTR name) {
-        const FARPROC found = live.load()->patch.Original()(library, name);
+        const FARPROC found = Live().patch.Original()(library, name);
         // A name, not an ordinal, and the system's own entry point.
         const bool isTheQuery = reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && found != nullptr &&
                                 library == GetModuleHandleW(TEXT("ntdll.dll")) &&
@@ -57,11 +46,6 @@ struct NoncriticalAnswer::Patch {
         return isTheQuery ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&QueryAnsweringForTheMark)) : found;
     }
 
-    /// Found by the redirected GetProcAddress, which may be called on any thread once the patch is written: so it
-    /// is in place before the patch is.
-    static inline std::atomic<Patch*> live = nullptr;
-
-    Patch* claimed;  ///< This, claimed before the patch is written.
     TypedImportPatch<decltype(GetProcAddress)> patch{"kernel32.dll", "GetProcAddress", &FindEntryPoint};
 };
 
@@ -71,17 +55,9 @@ NoncriticalAnswer::NoncriticalAnswer() {
     if (g_query.load() == nullptr) {
         throw std::runtime_error("ntdll.dll has no NtQueryInformationProcess");
     }
-    try {
-        m_patch = std::make_unique<Patch>();
-    } catch (...) {
-        Patch::live = nullptr;
-        throw;
-    }
+    m_patch = std::make_unique<Patch>();
 }
 
-NoncriticalAnswer::~NoncriticalAnswer() {
-    m_patch.reset();  // The import's old target is back before the patch is no longer found.
-    Patch::live = nullptr;
-}
+NoncriticalAnswer::~NoncriticalAnswer() = default;
 
 }  // namespace oxel::test

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -20,23 +19,13 @@ FILETIME AsFileTime(std::uint64_t ticks) {
 
 }  // namespace
 
-struct ScriptedCpuLoad::Script {
-    Script(unsigned others, unsigned mine) : otherProcesses(others), thisProcess(mine), claimed(Claim(this)) {}
-    ~Script() = default;
-    Script(const Script&) = delete;
-    Script& operator=(const Script&) = delete;
-
-    static Script* Claim(Script* script) {
-        Script* none = nullptr;
-        if (!live.compare_exchange_strong(none, script)) {
-            throw std::logic_error("Only one ScriptedCpuLoad may live at a time");
-        }
-        return script;
-    }
+struct ScriptedCpuLoad::Script : LivePatches<Script> {
+    Script(unsigned others, unsigned mine)
+        : LivePatches("ScriptedCpuLoad"), otherProcesses(others), thisProcess(mine) {}
 
     // Each call is one more second of the machine: the kernel time holds the idle time, as the system's does.
     static BOOL WINAPI SystemTimes(FILETIME* idle, FILETIME* kernel, FILETIME* user) {
-        Script& self = *live.load();
+        Script& self = Live();
         const std::scoped_lock lock(self.mutex);
         const unsigned busy = self.otherProcesses + self.thisProcess;
         self.idle += SECOND * (100 - busy) / 100;
@@ -56,7 +45,7 @@ struct ScriptedCpuLoad::Script {
 
     static BOOL WINAPI ProcessTimes(HANDLE process, FILETIME* creation, FILETIME* exit, FILETIME* kernel,
                                     FILETIME* user) {
-        Script& self = *live.load();
+        Script& self = Live();
         const BOOL found = self.processTimes.Original()(process, creation, exit, kernel, user);
         if (found && GetProcessId(process) == GetCurrentProcessId()) {
             const std::scoped_lock lock(self.mutex);
@@ -66,17 +55,12 @@ struct ScriptedCpuLoad::Script {
         return found;
     }
 
-    /// Found by the redirected calls, which may come on any thread once a patch is written: so it is in place before.
-    static inline std::atomic<Script*> live = nullptr;
-
     std::mutex mutex;  ///< Over the load and the totals.
     unsigned otherProcesses;
     unsigned thisProcess;
     std::uint64_t idle = 0;  ///< The totals so far, since the scripted machine started.
     std::uint64_t user = 0;
     std::uint64_t own = 0;
-
-    Script* claimed;  ///< This, claimed before the patches are written.
     TypedImportPatch<decltype(GetProcessTimes)> processTimes{"kernel32.dll", "GetProcessTimes", &ProcessTimes};
     TypedImportPatch<decltype(GetSystemTimes)> systemTimes{"kernel32.dll", "GetSystemTimes", &SystemTimes};
 };
@@ -85,18 +69,10 @@ ScriptedCpuLoad::ScriptedCpuLoad(unsigned otherProcesses, unsigned thisProcess) 
     if (otherProcesses + thisProcess > 100) {
         throw std::invalid_argument("A load beyond the whole machine");
     }
-    try {
-        m_script = std::make_unique<Script>(otherProcesses, thisProcess);
-    } catch (...) {
-        Script::live = nullptr;
-        throw;
-    }
+    m_script = std::make_unique<Script>(otherProcesses, thisProcess);
 }
 
-ScriptedCpuLoad::~ScriptedCpuLoad() {
-    m_script.reset();  // The imports' old targets are back before the script is no longer found.
-    Script::live = nullptr;
-}
+ScriptedCpuLoad::~ScriptedCpuLoad() = default;
 
 void ScriptedCpuLoad::Change(unsigned otherProcesses, unsigned thisProcess) {
     if (otherProcesses + thisProcess > 100) {
