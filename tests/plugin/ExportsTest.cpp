@@ -354,6 +354,7 @@ TEST_F(Exports, SettingsChangeAndTheModuleShutsDownUnderLoad) {
     StartModule();
 
     std::vector<std::jthread> requesters;
+    requesters.reserve(THREADS);
     for (int number = 0; number < THREADS; ++number) {
         requesters.emplace_back([&, id = std::to_string(number)] {
             const WString file = Own(TEXT("a.exe"));
