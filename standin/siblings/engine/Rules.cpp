@@ -3,9 +3,11 @@
 #include <yara.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <sstream>
 #include <system_error>
@@ -137,10 +139,15 @@ void KeepFirstError(int level, const char* file, int line, const YR_RULE* /*rule
 
 }  // namespace
 
+// Scans wait on a condition variable, not with std::atomic::wait: the atomic wait of mingw-w64's runtime, which has no
+// futex, compares outside the lock that its notify does not take, so a notify that comes between is lost, and a scan
+// waited for ever for rules that were long there.
 struct Rules::Compilation {
-    std::atomic<bool> done = false;
+    std::atomic<bool> done = false;   ///< Set under the mutex; read without it on the way of every scan.
     std::shared_ptr<YR_RULES> rules;  ///< Set before done; null when they failed.
     std::exception_ptr failure;
+    mutable std::mutex mutex;  // the rules are shared as const, and waiting changes nothing of them
+    mutable std::condition_variable finished;
     std::jthread thread;  // last, so that it is joined before the rest goes
 };
 
@@ -172,8 +179,11 @@ Rules Rules::InBackground(std::function<Rules()> compile) {
         } catch (...) {
             state.failure = std::current_exception();
         }
-        state.done.store(true, std::memory_order_release);
-        state.done.notify_all();
+        {
+            const std::lock_guard lock(state.mutex);
+            state.done.store(true, std::memory_order_release);
+        }
+        state.finished.notify_all();
     });
     return Rules(std::move(compilation));
 }
@@ -185,9 +195,11 @@ void Rules::Await() const {
 }
 
 const std::shared_ptr<YR_RULES>& Rules::Compiled() const {
-    // Waiting costs a shared count's update even when there is nothing to wait for, and every scan comes here.
-    if (!m_compilation->done.load(std::memory_order_acquire)) {
-        m_compilation->done.wait(false, std::memory_order_acquire);
+    // Every scan comes here: once the rules are there, it takes no lock.
+    const Compilation& compilation = *m_compilation;
+    if (!compilation.done.load(std::memory_order_acquire)) {
+        std::unique_lock lock(compilation.mutex);
+        compilation.finished.wait(lock, [&] { return compilation.done.load(std::memory_order_acquire); });
     }
     return m_compilation->rules;
 }

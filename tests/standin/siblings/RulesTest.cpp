@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -35,6 +36,19 @@ TEST(BackgroundRules, AScanWaitsForTheRulesAndFindsWhatTheyName) {
     EXPECT_TRUE(match.completed);
     EXPECT_EQ(match.rule, "Oxel_Test_Marker");
     EXPECT_NO_THROW(rules.Await());
+}
+
+// The scan starts waiting at every moment of the rules' first two milliseconds, thousands of times, so that a wake-up
+// that is lost now and then, as it was with the atomic wait of mingw-w64's runtime, hangs the test.
+TEST(BackgroundRules, EveryScanThatWaitsIsWokenWhenTheyAreReady) {
+    Rules ready = Rules::Default();
+    for (int round = 0; round < 2000; ++round) {
+        const Rules rules = Rules::InBackground([&] { return ready; });
+        const auto delay = std::chrono::microseconds(round % 200 * 10);
+        for (const auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < delay;) {
+        }
+        ASSERT_EQ(rules.Scan(BytesOf(MARKED)).rule, "Oxel_Test_Marker") << round;
+    }
 }
 
 TEST(BackgroundRules, RulesThatFailTellWhyAndLeaveNothingFoundClean) {
