@@ -15,7 +15,7 @@ constexpr std::chrono::seconds SAME_REQUEST(1);
 void Interrupt::Request() {
     const std::lock_guard lock(m_mutex);
     const auto now = std::chrono::steady_clock::now();
-    if (m_stop.request_stop()) {
+    if (m_stop.Request()) {
         m_firstRequest = now;
     } else if (now - m_firstRequest > SAME_REQUEST) {
         std::_Exit(static_cast<int>(ExitStatus::Incomplete));

@@ -5,7 +5,8 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <stop_token>
+
+#include "standin/host/StopRequest.h"
 
 namespace oxel::standin {
 
@@ -15,7 +16,7 @@ public:
     Interrupt();
     ~Interrupt();
 
-    [[nodiscard]] std::stop_token Token() const { return m_stop.get_token(); }
+    [[nodiscard]] const StopRequest& Stop() const { return m_stop; }
 
 private:
     struct Watch;  ///< How the system's requests reach Request(): one implementation for each system.
@@ -23,7 +24,7 @@ private:
     /// Takes one request, on whichever thread the system delivers it.
     void Request();
 
-    std::stop_source m_stop;
+    StopRequest m_stop;
     std::mutex m_mutex;
     std::chrono::steady_clock::time_point m_firstRequest;
     std::unique_ptr<Watch> m_watch;

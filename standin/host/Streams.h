@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "standin/host/StopRequest.h"
 
 namespace oxel::standin {
 
@@ -19,6 +20,6 @@ void OccupyClosedStreams();
 [[nodiscard]] bool StandardErrorIsTerminal();
 
 /// Reads the standard input to its end, to a stop, or until there is more than `limit`.
-[[nodiscard]] std::error_code ReadStandardInput(const std::stop_token& stop, std::size_t limit, std::string& content);
+[[nodiscard]] std::error_code ReadStandardInput(const StopRequest& stop, std::size_t limit, std::string& content);
 
 }  // namespace oxel::standin

@@ -30,8 +30,8 @@ bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
 }
 
-std::error_code ReadStandardInput(const std::stop_token& stop, std::size_t limit, std::string& content) {
-    while (!stop.stop_requested() && content.size() <= limit) {
+std::error_code ReadStandardInput(const StopRequest& stop, std::size_t limit, std::string& content) {
+    while (!stop.Requested() && content.size() <= limit) {
         if (pollfd input{STDIN_FILENO, POLLIN}; poll(&input, 1, STOP_CHECK_INTERVAL_MS) == 0) {
             continue;
         }

@@ -7,9 +7,7 @@
 #include <shellapi.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 #include "standin/portable/Text.h"
 
@@ -19,21 +17,13 @@ namespace {
 constexpr std::chrono::milliseconds STOP_CHECK_INTERVAL(100);
 constexpr DWORD READ_SIZE = 0x10000;
 
-/// Returns at once when a stop is asked for.
-void Pause(const std::stop_token& stop) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, STOP_CHECK_INTERVAL, [] { return false; });
-}
-
 /// Whether a read would now return without waiting for more than a stop could cut short.
-bool InputReady(HANDLE input, const std::stop_token& stop) {
+bool InputReady(HANDLE input, const StopRequest& stop) {
     switch (GetFileType(input)) {
         case FILE_TYPE_PIPE: {
             DWORD available = 0;
             if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
-                Pause(stop);
+                stop.WaitFor(STOP_CHECK_INTERVAL);
                 return false;
             }
             return true;  // data, or an end or error that the read then gives
@@ -74,12 +64,12 @@ bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-std::error_code ReadStandardInput(const std::stop_token& stop, std::size_t limit, std::string& content) {
+std::error_code ReadStandardInput(const StopRequest& stop, std::size_t limit, std::string& content) {
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (input == nullptr || input == INVALID_HANDLE_VALUE) {
         return {};  // no input at all reads as an empty one
     }
-    while (!stop.stop_requested() && content.size() <= limit) {
+    while (!stop.Requested() && content.size() <= limit) {
         if (!InputReady(input, stop)) {
             continue;
         }

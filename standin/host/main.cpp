@@ -21,7 +21,7 @@ ExitStatus Run(const Options& options) try {
     Report report(options.json);
     {
         Platform platform(options, report);
-        Session session{options, platform, report, interrupt.Token()};
+        Session session{options, platform, report, interrupt.Stop()};
         options.command(session);
     }  // the module finishes its pending actions as it shuts down, so the summary waits until here
     return report.Summarize();

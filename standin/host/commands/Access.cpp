@@ -29,7 +29,7 @@ void Access(Session& session, const Target& target) {
 void RunAccess(Session& session) {
     for (const std::string& operand : session.options.operands) {
         const Target target = ResolveTarget(operand);
-        if (session.stop.stop_requested()) {
+        if (session.stop.Requested()) {
             session.report.Error(operand, OXEL_MANUAL_SCAN_STOPPED, "not scanned: stopped");
         } else if (!target.problem.empty() || target.isFolder) {
             session.report.Error(operand, OXEL_ERR_OPEN_FAILED,

@@ -93,8 +93,7 @@ void RunBoot(Session& session) {
     image.windowsPath = {IMAGE_LETTER, TEXT(':')};
     report.Introduce(image);
 
-    const Status status =
-        session.stop.stop_requested() ? OXEL_MANUAL_SCAN_STOPPED : session.platform.Manual().Scan(item);
+    const Status status = session.stop.Requested() ? OXEL_MANUAL_SCAN_STOPPED : session.platform.Manual().Scan(item);
     if (status == OXEL_MANUAL_SCAN_STOPPED) {
         report.Error(image.given, status, "not scanned: stopped");
     } else if (Failed(status)) {

@@ -39,7 +39,7 @@ void RunBuffer(Session& session) {
     std::string content;
     if (const std::error_code error = ReadStandardInput(session.stop, MAX_AMSI_BUFFER_SIZE, content)) {
         session.report.Error(INPUT_NAME, OXEL_ERR_READ_FAILED, "not scanned: " + error.message());
-    } else if (session.stop.stop_requested()) {
+    } else if (session.stop.Requested()) {
         session.report.Error(INPUT_NAME, OXEL_MANUAL_SCAN_STOPPED, "not scanned: stopped");
     } else {
         ScanBuffer(session, content);

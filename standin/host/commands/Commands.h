@@ -1,11 +1,11 @@
 // The host's commands. Each starts scans; what they find reaches the report through the siblings.
 #pragma once
 
-#include <stop_token>
 #include <string>
 
 #include "platform/abi/module/ScanRequest.h"
 #include "standin/host/Options.h"
+#include "standin/host/StopRequest.h"
 
 namespace oxel::standin {
 
@@ -16,7 +16,7 @@ struct Session {
     const Options& options;
     Platform& platform;
     Report& report;
-    std::stop_token stop;
+    const StopRequest& stop;
 };
 
 void RunScan(Session& session);

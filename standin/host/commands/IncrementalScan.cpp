@@ -11,7 +11,7 @@ void RunIncrementalScan(Session& session) {
     const Target folder = ResolveTarget(session.options.operands.front());
     report.Introduce(folder);
 
-    const std::vector<std::filesystem::path> unexamined = drive.Compare(session.stop);
+    const std::vector<std::filesystem::path> unexamined = drive.Compare(session.stop.Token());
     if (!RunManualTask(session, folder.given, ManualScanFlow::FileItem(IncrementalDrive::ROOT), ManualScanMode::Full)) {
         return;
     }

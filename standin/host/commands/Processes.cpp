@@ -26,7 +26,7 @@ void RunMemory(Session& session) {
     report.Introduce(target);
 
     RealtimeFlow& flow = session.platform.Realtime();
-    const std::stop_callback onStop(session.stop, [&] { flow.Stop(); });
+    const StopRequest::Hook onStop(session.stop, [&] { flow.Stop(); });
     const Status status = flow.ScanMemory(id, portable::ToWindowsPath(target.path).value());
     if (status != OXEL_SKIP_EXCLUDED) {
         report.AwaitVerdict(target.given, Failed(status) ? status : OXEL_ERR_FAIL);

@@ -8,14 +8,14 @@ bool RunManualTask(Session& session, const std::string& name, ScanData item, Man
     Report& report = session.report;
     const Report::Tally before = report.Counts();
     Status status = OXEL_MANUAL_SCAN_STOPPED;
-    if (!session.stop.stop_requested()) {
-        const std::stop_callback onStop(session.stop, [&] { session.platform.Manual().Stop(); });
+    if (!session.stop.Requested()) {
+        const StopRequest::Hook onStop(session.stop, [&] { session.platform.Manual().Stop(); });
         status = session.platform.Manual().Scan(item, mode);
     }
     const Report::Tally after = report.Counts();
     const std::uint64_t unscanned = after.unscanned - before.unscanned;
 
-    if (session.stop.stop_requested() || status == OXEL_MANUAL_SCAN_STOPPED) {
+    if (session.stop.Requested() || status == OXEL_MANUAL_SCAN_STOPPED) {
         report.Error(name, OXEL_MANUAL_SCAN_STOPPED, "not fully scanned: stopped");
     } else if (Failed(status) && unscanned == 0) {
         // A task also returns the failure of its last file, which has been reported as that file's.
