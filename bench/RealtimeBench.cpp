@@ -3,10 +3,11 @@
 // JSON, which measure.py judges.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <future>
-#include <latch>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -108,9 +109,18 @@ struct Span {
 template <typename Work>
 double RateOf(const Work& work, int threadCount, Clock::duration duration) {
     constexpr int batchSize = 200;  // Keeps the reading of the clock out of the figure.
-    std::latch ready(threadCount);
+    // Not std::latch: the atomic wait under it, in mingw-w64's runtime, can lose its wake-up and hang the bench.
+    std::mutex mutex;
+    std::condition_variable allReady;
+    int waiting = threadCount;
     const auto repeat = [&] {
-        ready.arrive_and_wait();
+        {
+            std::unique_lock lock(mutex);
+            if (--waiting == 0) {
+                allReady.notify_all();
+            }
+            allReady.wait(lock, [&] { return waiting == 0; });
+        }
         const Clock::time_point start = Clock::now();
         std::uint64_t done = 0;
         do {
