@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "standin/portable/ThreadNumber.h"
+
 namespace oxel::standin {
 
 class SpreadCounter {
@@ -28,11 +30,7 @@ private:
         std::atomic<std::int64_t> value = 0;
     };
 
-    static std::size_t OwnShare() noexcept {
-        static std::atomic<std::size_t> threads = 0;
-        thread_local const std::size_t share = threads.fetch_add(1, std::memory_order_relaxed) % SHARE_COUNT;
-        return share;
-    }
+    static std::size_t OwnShare() noexcept { return portable::CurrentThreadNumber() % SHARE_COUNT; }
 
     std::array<Share, SHARE_COUNT> m_shares;
 };
