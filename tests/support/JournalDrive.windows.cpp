@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "standin/windows/JournalControls.h"
 #include "support/ImportPatch.h"
@@ -18,66 +18,56 @@ struct Served {
     WString root;      ///< `C:\`.
 };
 
-// A slim lock, where a contended std::mutex would leave the runtime's event behind it.
-SRWLOCK g_lock = SRWLOCK_INIT;
-std::optional<Served> g_served;  // Guarded by g_lock.
-
-class Locked {
-public:
-    Locked() { AcquireSRWLockExclusive(&g_lock); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    ~Locked() { ReleaseSRWLockExclusive(&g_lock); }
-};
-TypedImportPatch<decltype(DeviceIoControl)>* g_deviceIoControl = nullptr;
-TypedImportPatch<decltype(OpenFileById)>* g_openFileById = nullptr;
-
-std::optional<Served> ServedFor(HANDLE handle) {
-    DWORD serial = 0;
-    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
-        return std::nullopt;
-    }
-    const Locked lock;
-    return g_served && g_served->serial == serial ? g_served : std::nullopt;
-}
-
-// Wine answers every journal control with ERROR_NOT_SUPPORTED, so those of the drive are answered here.
-BOOL WINAPI ServeDeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
-                                 DWORD* returned, OVERLAPPED* overlapped) {
-    const std::optional<Served> served = standin::JournalControlName(code) ? ServedFor(device) : std::nullopt;
-    if (!served) {
-        return g_deviceIoControl->Original()(device, code, in, inSize, out, outSize, returned, overlapped);
-    }
-    standin::Exchange exchange({static_cast<const char*>(in), inSize}, {static_cast<char*>(out), outSize});
-    const DWORD error = standin::RunJournalControl(served->journal.get(), code, exchange);
-    if (returned != nullptr) {
-        *returned = static_cast<DWORD>(exchange.Written());
-    }
-    SetLastError(error);
-    return error == ERROR_SUCCESS ? TRUE : FALSE;
-}
-
-// Wine finds a file by its id below any folder of the volume, but not below the volume's own handle: there the root
-// folder stands in for it.
-HANDLE WINAPI ServeOpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD share,
-                                SECURITY_ATTRIBUTES* security, DWORD flags) {
-    const auto original = g_openFileById->Original();
-    const std::optional<Served> served = ServedFor(volume);
-    if (!served) {
-        return original(volume, id, access, share, security, flags);
-    }
-    const ScopedHandle root(CreateFileW(served->root.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return root ? original(root.Get(), id, access, share, security, flags) : INVALID_HANDLE_VALUE;
-}
-
 }  // namespace
 
-struct JournalDrive::Hooks {
-    TypedImportPatch<decltype(DeviceIoControl)> deviceIoControl{"kernel32.dll", "DeviceIoControl",
-                                                                ServeDeviceIoControl};
-    TypedImportPatch<decltype(OpenFileById)> openFileById{"kernel32.dll", "OpenFileById", ServeOpenFileById};
+struct JournalDrive::Hooks : LivePatches<Hooks> {
+    explicit Hooks(Served given) : LivePatches("JournalDrive"), served(std::move(given)) {}
+
+    /// The drive's journal, where `handle` is on the drive.
+    static const Served* ServedFor(HANDLE handle) {
+        DWORD serial = 0;
+        if (!GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+            return nullptr;
+        }
+        const Served& served = Live().served;
+        return served.serial == serial ? &served : nullptr;
+    }
+
+    // Wine answers every journal control with ERROR_NOT_SUPPORTED, so those of the drive are answered here.
+    static BOOL WINAPI ServeDeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                                            DWORD* returned, OVERLAPPED* overlapped) {
+        const Served* served = standin::JournalControlName(code) ? ServedFor(device) : nullptr;
+        if (served == nullptr) {
+            return Live().deviceIoControl.Original()(device, code, in, inSize, out, outSize, returned, overlapped);
+        }
+        standin::Exchange exchange({static_cast<const char*>(in), inSize}, {static_cast<char*>(out), outSize});
+        const DWORD error = standin::RunJournalControl(served->journal.get(), code, exchange);
+        if (returned != nullptr) {
+            *returned = static_cast<DWORD>(exchange.Written());
+        }
+        SetLastError(error);
+        return error == ERROR_SUCCESS ? TRUE : FALSE;
+    }
+
+    // Wine finds a file by its id below any folder of the volume, but not below the volume's own handle: there the
+    // root folder stands in for it.
+    static HANDLE WINAPI ServeOpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD share,
+                                           SECURITY_ATTRIBUTES* security, DWORD flags) {
+        const auto original = Live().openFileById.Original();
+        const Served* served = ServedFor(volume);
+        if (served == nullptr) {
+            return original(volume, id, access, share, security, flags);
+        }
+        const ScopedHandle root(CreateFileW(served->root.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return root ? original(root.Get(), id, access, share, security, flags) : INVALID_HANDLE_VALUE;
+    }
+
+    const Served served;
+    const TypedImportPatch<decltype(DeviceIoControl)> deviceIoControl{"kernel32.dll", "DeviceIoControl",
+                                                                      ServeDeviceIoControl};
+    const TypedImportPatch<decltype(OpenFileById)> openFileById{"kernel32.dll", "OpenFileById", ServeOpenFileById};
 };
 
 JournalDrive::JournalDrive(WCHAR, const std::filesystem::path& folder, std::shared_ptr<standin::ChangeJournal> journal)
@@ -88,22 +78,9 @@ JournalDrive::JournalDrive(WCHAR, const std::filesystem::path& folder, std::shar
         !GetVolumeInformationW(driveRoot.c_str(), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
         throw std::invalid_argument("A journal's folder must be on a local drive");
     }
-    {
-        const Locked lock;
-        if (g_served) {
-            throw std::logic_error("One journal drive at a time");
-        }
-        g_served = Served{std::move(journal), serial, driveRoot};
-    }
-    m_hooks = std::make_unique<Hooks>();
-    g_deviceIoControl = &m_hooks->deviceIoControl;
-    g_openFileById = &m_hooks->openFileById;
+    m_hooks = std::make_unique<Hooks>(Served{std::move(journal), serial, driveRoot});
 }
 
-JournalDrive::~JournalDrive() {
-    m_hooks.reset();
-    const Locked lock;
-    g_served.reset();
-}
+JournalDrive::~JournalDrive() = default;
 
 }  // namespace oxel::test
