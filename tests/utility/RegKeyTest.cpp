@@ -26,21 +26,25 @@ protected:
 };
 
 TEST_F(Registry, ValuesOutliveARestartAndNamesIgnoreCase) {
-    OXEL_NEEDS_STANDIN("the stand-in's state folder");
     ASSERT_EQ(WriteRegQWORD(m_key.Get(), TEXT("a \"b\"\n\\c"), 0x1122334455667788, TEXT("Time \u00C4")), 0);
-    const auto stateFolder = standin::StateFolder();
     const WCHAR* path = TEXT("software\\TEST\\A \"B\"\n\\C");
+    const auto expectTheValue = [&] {
+        std::uint64_t value = 0;
+        ASSERT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ), 0);
+        EXPECT_EQ(m_key.QueryQWORDValue(value, TEXT("time \u00E4")), 0);
+        EXPECT_EQ(value, 0x1122334455667788U);
+        EXPECT_EQ(m_key.SetQWORDValue(1, TEXT("x")), 5);
+    };
+    expectTheValue();
 
+    OXEL_NEEDS_STANDIN("a restart of the machine, from the stand-in's state folder");
+    const auto stateFolder = standin::StateFolder();
     const TemporaryFolder otherMachine;
     standin::SetStateFolder(otherMachine.Path());
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ), 2);
 
     standin::SetStateFolder(stateFolder);
-    std::uint64_t value = 0;
-    ASSERT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ), 0);
-    EXPECT_EQ(m_key.QueryQWORDValue(value, TEXT("time \u00E4")), 0);
-    EXPECT_EQ(value, 0x1122334455667788U);
-    EXPECT_EQ(m_key.SetQWORDValue(1, TEXT("x")), 5);
+    expectTheValue();
 }
 
 TEST_F(Registry, NumbersAreReadBySizeWhateverTheirType) {
