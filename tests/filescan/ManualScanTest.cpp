@@ -177,7 +177,7 @@ TEST_F(ManualFileScan, QuickScanScansEachFileAndStreamOnceWhoeverNamesIt) {
 }
 
 TEST_F(ManualFileScan, NetworkDriveIsWalkedAsTheCallerAndAppVDriveAsTheOfficeService) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted network drive and a scripted drive for App-V");
     Config().Set(OXEL_CFG_SCMGR_FLAG_281000A, true);
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     standin::MapDrive('Q', TestFolder() / "q");
@@ -217,7 +217,7 @@ TEST_F(ManualFileScan, OnlyAnEncryptedFileIsReadAsTheCaller) {
 }
 
 TEST_F(ManualFileScan, EncryptedFileDoesNotEndTheImpersonationOfANetworkWalk) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted network drive");
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     AddFile(TEXT("N:\\share\\secret"), "clean", FILE_ATTRIBUTE_ENCRYPTED);
     AddFile(TEXT("N:\\share\\plain"));

@@ -318,7 +318,7 @@ TEST_F(MultithreadScanTest, FileWhoseWorkerGetsNoContextFailsTheScanUnlessNothin
 }
 
 TEST_F(MultithreadScanTest, WorkersOfANetworkScanRunAsTheCaller) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted network drive");
     standin::MapDrive('N', TestFolder() / "n", {.type = DRIVE_REMOTE});
     AddFile(TEXT("N:\\share\\a"));
     StartModule();

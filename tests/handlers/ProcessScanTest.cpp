@@ -84,7 +84,7 @@ TEST_F(ProcessScan, OnlyMainImagesAndCommandLineFilesAreNormalized) {
 }
 
 TEST_F(ProcessScan, PassesOverBadExcludedCachedAndRemoteFiles) {
-    OXEL_NEEDS_STANDIN("an injected fault and a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted network drive and an injected fault");
     MapRemoteDrive();
     Config().Set(OXEL_CFG_SCMGR_EXCLUDED_FOLDER_LIST, PathListMessage({Own(TEXT("trusted"))}));
     Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, false);
@@ -126,7 +126,7 @@ TEST_F(ProcessScan, QuickScanRepeatsOnlyAFileWhoseScanFailed) {
 }
 
 TEST_F(ProcessScan, RemoteFileIsReadAsTheCaller) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted network drive");
     MapRemoteDrive();
     Config().Set(OXEL_CFG_SCMGR_ENABLE_NETWORK_DRIVE_SCAN, true);
     ListModule(MakeFile(TEXT("N:\\remote.dll")));

@@ -96,7 +96,7 @@ TEST_F(RightClickCacheTest, OnlyFilesScannedWholeAndCleanAreSkippedNextTime) {
 }
 
 TEST_F(RightClickCacheTest, OtherScansAndRemovableDrivesDoWithoutTheCache) {
-    OXEL_NEEDS_STANDIN("a scripted drive");
+    OXEL_NEEDS_STANDIN("a scripted removable drive");
     std::filesystem::create_directory(TestFolder() / "stick");
     standin::MapDrive(TEXT('E'), TestFolder() / "stick", {.type = DRIVE_REMOVABLE});
     AddFile(m_fileA);
