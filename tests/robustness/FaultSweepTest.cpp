@@ -102,10 +102,10 @@ protected:
 
     /// Gives the outcome, having checked that nothing leaked and that the threat did not pass as clean.
     static Outcome Try(const Fault& fault) {
-        const std::size_t handlesBefore = OpenHandleCount();
+        const HandleCount handles;
         Outcome outcome = LiveThrough(*GetParam().makeStage(), fault);
         SCOPED_TRACE("failed: " + PrintToString(outcome.failedCall) + ", status: " + PrintToString(outcome.status));
-        EXPECT_EQ(OpenHandleCount(), handlesBefore) << "A Windows handle was left open.";
+        EXPECT_EQ(handles.LeftOpen(), 0) << "A Windows handle was left open." << handles.DescribeOpened();
         if (Succeeded(outcome.status)) {
             ExpectSuccessIsEarned(GetParam(), fault, outcome);
         }

@@ -352,23 +352,25 @@ TEST_F(Load, EveryRequestGetsItsVerdictAndEveryScanItsFinalReport) {
     const milliseconds length = std::chrono::seconds(FromEnvironment("OXEL_LOAD_SECONDS", 5));
     std::cout << "seed " << m_seed << '\n';
 
+    const HandleCount handleCount;
     StartModule();
     std::vector<std::size_t> heap;
-    std::vector<std::size_t> handles;
+    std::vector<std::ptrdiff_t> handles;
     for (int stage = 0; stage < STAGES && !HasFailure(); ++stage) {
         RunFor(length / 10);
         heap.push_back(LiveHeapBytes());
-        handles.push_back(OpenHandleCount());
+        handles.push_back(handleCount.LeftOpen());
         std::cout << "at rest: " << heap.back() << " heap bytes, " << handles.back() << " handles" << std::endl;
     }
     ASSERT_FALSE(HasFailure());
     // A late action may still hold a little at any one rest, so the least of each half stands for it.
-    const auto growthOf = [](std::span<const std::size_t> samples) {
-        const std::size_t before = std::ranges::min(samples.subspan(STAGES / 4, STAGES / 4));
+    const auto growthOf = [](const auto& sampled) {
+        const std::span samples(sampled);
+        const auto before = std::ranges::min(samples.subspan(STAGES / 4, STAGES / 4));
         return std::max(before, std::ranges::min(samples.last(STAGES / 4))) - before;
     };
     EXPECT_LE(growthOf(heap), HEAP_SLACK);
-    EXPECT_LE(growthOf(handles), 8u);
+    EXPECT_LE(growthOf(handles), 8);
 
     int shutDowns = 0;
     const auto end = std::chrono::steady_clock::now() + length / 5;

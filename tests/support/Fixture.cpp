@@ -32,7 +32,7 @@ Fixture::Fixture() : m_messagesAtStart(standin::LiveMessageCount()) {
         const testing::ScopedFakeTestPartResultReporter reporter(
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, nullptr);
     }
-    m_system.CountHandlesFromNow();
+    m_handles.emplace();
 }
 
 Fixture::~Fixture() {
@@ -43,10 +43,10 @@ Fixture::~Fixture() {
     EXPECT_EQ(m_organizer.OutstandingHandles(), 0) << "An interface was not released.";
     EXPECT_LE(standin::LiveMessageCount(), m_messagesAtStart) << "A message was not destroyed.";
     EXPECT_EQ(standin::ImpersonatingThreadCount(), 0) << "A thread still impersonates a requester.";
-    const std::ptrdiff_t handlesLeft = m_system.HandlesLeftOpen() - m_handlesLeftByDesign;
+    const std::ptrdiff_t handlesLeft = m_handles->LeftOpen() - m_handlesLeftByDesign;
     EXPECT_GE(handlesLeft, 0) << "More Windows handles were closed than were opened.";
     EXPECT_LE(handlesLeft, m_handlesOfGivenUpThreads)
-        << "A Windows handle was left open." << m_system.DescribeHandlesOpened();
+        << "A Windows handle was left open." << m_handles->DescribeOpened();
     if (HasFailure()) {
         PrintLastLogLines();
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <utility>
 
 #include "standin/siblings/ConfigService.h"
@@ -56,6 +57,7 @@ private:
     TemporaryFolder m_folder;
     IsolatedSystem m_system{m_folder.Path()};
     LogCapture m_log;
+    std::optional<HandleCount> m_handles;  ///< From the end of the fixture's own making.
     const std::int64_t m_messagesAtStart;
     std::ptrdiff_t m_handlesLeftByDesign = 0;
     std::ptrdiff_t m_handlesOfGivenUpThreads = 0;

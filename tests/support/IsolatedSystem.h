@@ -30,26 +30,33 @@ public:
     /// process's own, made afresh for each test and taken away after it.
     [[nodiscard]] static const WString& InstalledFolder();
 
-    /// From now on, count the handles that are opened and not closed.
-    void CountHandlesFromNow();
-
-    /// The handles opened since the count began and still open; negative when more were closed.
-    [[nodiscard]] std::ptrdiff_t HandlesLeftOpen() const;
-
-    /// Of the handles open now that were not when the count began, their types and names one a line, where the system
-    /// tells them.
-    [[nodiscard]] std::string DescribeHandlesOpened() const;
-
 private:
     struct State;  ///< What each system changed.
     std::unique_ptr<State> m_state;
     WString m_root;
-    std::size_t m_handlesAtStart = 0;
 };
 
-/// The Windows handles that this process holds open: on Linux those of the Windows stand-in, on Windows every handle
-/// of the process, its runtime's included, but for the events of the threads' runtime's own locks, which it makes
-/// when two threads first meet in one and keeps while the process lives.
-std::size_t OpenHandleCount();
+/// Counts the Windows handles that are opened from its making on and not closed, as the shared fixture counts them
+/// after each test: on Linux those of the Windows stand-in; on Windows every handle of the process but what the system
+/// and the threads' runtimes make on their first use and keep while the process or the thread lives, each named
+/// where it is left out. Made and asked on the test's thread.
+class HandleCount {
+public:
+    HandleCount();
+    HandleCount(const HandleCount&) = delete;
+    HandleCount& operator=(const HandleCount&) = delete;
+    ~HandleCount();
+
+    /// The handles opened since the count began and still open; negative when more were closed.
+    [[nodiscard]] std::ptrdiff_t LeftOpen() const;
+
+    /// Of the handles open now that were not when the count began, their types and names, each on a line of its own
+    /// after a line break, where the system tells them.
+    [[nodiscard]] std::string DescribeOpened() const;
+
+private:
+    struct AtStart;  ///< What each system counts from.
+    std::unique_ptr<AtStart> m_atStart;
+};
 
 }  // namespace oxel::test

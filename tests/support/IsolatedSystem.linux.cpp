@@ -14,25 +14,25 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) {
 
 IsolatedSystem::~IsolatedSystem() = default;
 
-void IsolatedSystem::CountHandlesFromNow() {
-    m_handlesAtStart = OpenHandleCount();
-}
-
-std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
-    return static_cast<std::ptrdiff_t>(OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_handlesAtStart);
-}
-
 const WString& IsolatedSystem::InstalledFolder() {
     static const WString folder = TEXT("C:\\Program Files\\Quorvane\\OXEL\\");  // Where the stand-in runs the host.
     return folder;
 }
 
-std::string IsolatedSystem::DescribeHandlesOpened() const {
-    return {};
+struct HandleCount::AtStart {
+    std::size_t count = standin::OpenHandleCount();
+};
+
+HandleCount::HandleCount() : m_atStart(std::make_unique<AtStart>()) {}
+
+HandleCount::~HandleCount() = default;
+
+std::ptrdiff_t HandleCount::LeftOpen() const {
+    return static_cast<std::ptrdiff_t>(standin::OpenHandleCount()) - static_cast<std::ptrdiff_t>(m_atStart->count);
 }
 
-std::size_t OpenHandleCount() {
-    return standin::OpenHandleCount();
+std::string HandleCount::DescribeOpened() const {
+    return {};  // The stand-in keeps no names.
 }
 
 }  // namespace oxel::test

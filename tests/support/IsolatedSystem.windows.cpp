@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <filesystem>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -172,10 +172,36 @@ std::vector<OpenHandle> OpenedSince(const std::vector<OpenHandle>& now, const st
     return opened;
 }
 
+/// The thread's id, whether it still runs, and the file of the code where it started.
+std::string DescribeThread(HANDLE thread) {
+    DWORD exitCode = 0;
+    std::string description =
+        ' ' + std::to_string(GetThreadId(thread)) +
+        (GetExitCodeThread(thread, &exitCode) && exitCode == STILL_ACTIVE ? ", running" : ", ended");
+    void* start = nullptr;
+    HMODULE module = nullptr;
+    std::array<WCHAR, MAX_PATH> path{};
+    if (NT_SUCCESS(NtQueryInformationThread(thread, static_cast<THREADINFOCLASS>(ThreadQuerySetWin32StartAddress),
+                                            &start, sizeof start, nullptr)) &&
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCWSTR>(start), &module) &&
+        GetModuleFileNameW(module, path.data(), path.size()) - 1 < path.size() - 1) {
+        std::array<char, 20> offset{};
+        std::to_chars(offset.data(), offset.data() + offset.size(),
+                      reinterpret_cast<std::uintptr_t>(start) - reinterpret_cast<std::uintptr_t>(module), 16);
+        description +=
+            ", started in " + std::filesystem::path(path.data()).filename().string() + " at +0x" + offset.data();
+    }
+    return description;
+}
+
 /// The handle's type and, where it has one, its object's name.
 std::string Describe(const OpenHandle& openHandle) {
     const auto handle = reinterpret_cast<HANDLE>(openHandle.value);
     std::string description = TypeName(openHandle);
+    if (description == "Thread") {
+        return description + DescribeThread(handle);
+    }
     // Asked for its name, a pipe's handle may wait for the pipe; a disk file's is asked for its path instead.
     if (description == "File") {
         std::array<WCHAR, MAX_PATH> path{};
@@ -305,7 +331,6 @@ struct IsolatedSystem::State {
     };
 
     WString name;  ///< The test's key below TESTS_KEY.
-    std::vector<OpenHandle> handlesAtStart;
     HKEY tests = nullptr;
     std::array<Override, 2> overrides{{{HKEY_LOCAL_MACHINE, TEXT("HKLM")}, {HKEY_CURRENT_USER, TEXT("HKCU")}}};
 
@@ -376,35 +401,36 @@ const WString& IsolatedSystem::InstalledFolder() {
     return g_installation.Folder();
 }
 
-void IsolatedSystem::CountHandlesFromNow() {
+struct HandleCount::AtStart {
+    std::vector<OpenHandle> handles;
+};
+
+HandleCount::HandleCount() : m_atStart(std::make_unique<AtStart>()) {
     // The system's first message to a debugger opens its lock and keeps it; the test framework sends one with each
     // failure and skip.
     OutputDebugStringA("");
     // The module needs user32, through shell32. Its first load in a process connects the process to its window
     // station and desktop and reads the user's settings, and keeps those handles until the process ends.
     [[maybe_unused]] static const HMODULE user32 = LoadLibraryW(TEXT("user32.dll"));
-    m_state->handlesAtStart = OwnHandles();
-    m_handlesAtStart = m_state->handlesAtStart.size();
+    m_atStart->handles = OwnHandles();
 }
 
-std::ptrdiff_t IsolatedSystem::HandlesLeftOpen() const {
+HandleCount::~HandleCount() = default;
+
+std::ptrdiff_t HandleCount::LeftOpen() const {
     const std::vector<OpenHandle> now = OwnHandles();
-    const std::vector<OpenHandle>& atStart = m_state->handlesAtStart;
+    const std::vector<OpenHandle>& atStart = m_atStart->handles;
     std::vector<OpenHandle> closed;
     std::ranges::set_difference(atStart, now, std::back_inserter(closed), {}, &OpenHandle::value, &OpenHandle::value);
     return std::ssize(OpenedSince(now, atStart)) - std::ssize(closed);
 }
 
-std::string IsolatedSystem::DescribeHandlesOpened() const {
+std::string HandleCount::DescribeOpened() const {
     std::string descriptions;
-    for (const OpenHandle& handle : OpenedSince(OwnHandles(), m_state->handlesAtStart)) {
+    for (const OpenHandle& handle : OpenedSince(OwnHandles(), m_atStart->handles)) {
         descriptions += "\n  " + Describe(handle);
     }
     return descriptions;
-}
-
-std::size_t OpenHandleCount() {
-    return std::ranges::count_if(OwnHandles(), std::not_fn(&RuntimeLockEvents::Holds));
 }
 
 }  // namespace oxel::test

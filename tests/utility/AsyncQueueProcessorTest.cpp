@@ -228,14 +228,14 @@ TEST_F(AsyncQueue, AFailedInitLeavesNothingBehind) {
         {"CreateThread", 0, "Failed to create processing thread for the async queue."},
         {"CreateThread", 1, "Failed to create monitor thread for async queue."},
     };
-    const std::size_t handles = OpenHandleCount();
+    const HandleCount handles;
     for (const auto& [call, skip, line] : cases) {
         Log().Clear();
         const ScopedFault fault(call, 8, {.skip = skip, .times = 1});
         EXPECT_FALSE(m_processor->Init());
         EXPECT_FALSE(m_processor->Start());
         EXPECT_TRUE(Log().Contains(line, 5)) << line;
-        EXPECT_EQ(OpenHandleCount(), handles) << line;
+        EXPECT_EQ(handles.LeftOpen(), 0) << line << handles.DescribeOpened();
     }
 }
 

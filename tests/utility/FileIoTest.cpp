@@ -38,7 +38,7 @@ protected:
         Organizer()->Register(ID_INTERFACE_LFA, m_sibling);
         m_lfa.emplace(Organizer(), ID_INTERFACE_LFA);
     }
-    ~FileIo() override { EXPECT_EQ(OpenHandleCount(), m_handlesAtStart); }
+    ~FileIo() override { EXPECT_EQ(m_handles.LeftOpen(), 0) << m_handles.DescribeOpened(); }
 
     CLFAIoObject Open(std::uint32_t mode, const BackupReadContext* backup = nullptr) {
         return {&*m_lfa, m_path, Flags<LfaMode>::FromBits(mode), backup, Organizer()};
@@ -48,7 +48,7 @@ protected:
         return ScopedHandle(CreateFileW(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     }
 
-    const std::size_t m_handlesAtStart = OpenHandleCount();
+    const HandleCount m_handles;
     const WString m_path = Root() + TEXT("file");
     std::string m_content;
     RawFileAccess m_sibling;

@@ -56,10 +56,10 @@ TEST_F(Hash, BuiltInCodeAgreesWithTheCryptoApiAcrossBlockBoundaries) {
 }
 
 TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
-    const std::size_t handles = OpenHandleCount();
+    const HandleCount handles;
     const auto expectBuiltInSha1 = [&] {
         HashContext context;
-        EXPECT_EQ(OpenHandleCount(), handles);
+        EXPECT_EQ(handles.LeftOpen(), 0) << handles.DescribeOpened();
         EXPECT_TRUE(context.Update("abc", 3));
         std::string hex;
         DigestToHex(context.Final().value().data(), hex);
@@ -75,6 +75,7 @@ TEST_F(Hash, WithoutTheCryptoApiTheBuiltInSha1StepsInAndNothingLeaks) {
         RegKey microsoft;
         ASSERT_EQ(microsoft.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE\\Microsoft"), KEY_ALL_ACCESS), 0);
         ASSERT_EQ(microsoft.DeleteKeyRecursive(TEXT("Cryptography")), 0);
+        ASSERT_EQ(microsoft.Close(), 0);  // The test's own, which is not the hash's to leave.
         HCRYPTPROV provider = 0;
         ASSERT_FALSE(CryptAcquireContextW(&provider, nullptr, MS_DEF_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
         expectBuiltInSha1();

@@ -74,14 +74,14 @@ TEST_F(Registry, TextEndsAtItsTerminatorOrAtTheEndOfItsData) {
 }
 
 TEST_F(Registry, OpenTriesTheOtherViewAndKeepsTheOldKeyOnFailure) {
-    const std::size_t handles = OpenHandleCount();
+    const HandleCount handles;
     const ScopedFault notInFirstView("RegOpenKeyExW", 2, {.times = 1});
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("SOFTWARE"), KEY_READ), 0);
 
     HKEY held = m_key.Get();
     EXPECT_EQ(m_key.Open(HKEY_LOCAL_MACHINE, TEXT("Missing"), KEY_READ), 2);
     EXPECT_EQ(m_key.Get(), held);
-    EXPECT_EQ(OpenHandleCount(), handles);
+    EXPECT_EQ(handles.LeftOpen(), 0) << handles.DescribeOpened();
 }
 
 TEST_F(Registry, DeleteKeyRecursiveRemovesATreeAndStopsAtAChildThatStays) {

@@ -71,7 +71,7 @@ TEST(SystemLibrary, CatalogIsReadyWithTheBaseFunctionsAndEitherVersion) {
 
 class Accounts : public Fixture {
 protected:
-    ~Accounts() override { EXPECT_EQ(OpenHandleCount(), m_handlesAtStart); }
+    ~Accounts() override { EXPECT_EQ(m_handles.LeftOpen(), 0) << m_handles.DescribeOpened(); }
 
     /// Leaves the debug privilege disabled.
     void MarkThisProcess(bool critical) {
@@ -80,7 +80,7 @@ protected:
         ASSERT_TRUE(SetPrivilege(nullptr, SE_DEBUG_NAME, false));
     }
 
-    const std::size_t m_handlesAtStart = OpenHandleCount();
+    const HandleCount m_handles;
     std::optional<ScopedCriticalMark> m_mark;
 };
 

@@ -9,6 +9,7 @@
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
+#include "support/IsolatedSystem.h"
 #include "support/StandinOnly.h"
 #include "support/ThreadScheduling.h"
 #include "utility/kitCommon/thread/CLockEvent.h"
@@ -51,7 +52,7 @@ private:
 // often as it took it. Two threads that met on a lock leave no handle open once it is gone, which the runtime's
 // recursive mutex did on Windows.
 TEST_F(Threads, TheModulesLockIsTheOwnersAgainAndLeavesNothingOpen) {
-    const std::size_t before = OpenHandleCount();
+    const HandleCount handles;
     for (int round = 0; round < 20; ++round) {
         std::optional<CLockEvent> lock(std::in_place);
         std::atomic<bool> otherHasIt = false;
@@ -69,7 +70,7 @@ TEST_F(Threads, TheModulesLockIsTheOwnersAgainAndLeavesNothingOpen) {
         EXPECT_TRUE(otherHasIt);
         lock.reset();
     }
-    EXPECT_EQ(OpenHandleCount(), before);
+    EXPECT_EQ(handles.LeftOpen(), 0) << handles.DescribeOpened();
 }
 
 TEST_F(Threads, WakesDuringAPassGiveExactlyOneMore) {
