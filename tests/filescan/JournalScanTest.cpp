@@ -32,10 +32,6 @@ using Paths = std::vector<WString>;
 
 constexpr std::string_view OTHER_TRACKING_ID = "99999999-2222-3333-4444-555555555555";
 
-/// On Windows the module's purge timer starts the system's default timer queue, whose thread and event the process
-/// keeps.
-constexpr std::ptrdiff_t TIMER_QUEUE_HANDLES = 2;
-
 /// The files lie on drive D where there is a stand-in. On Windows they lie in the test's folder on its own drive, and
 /// the first run, which would walk the whole drive, looks only at that folder.
 class JournalScan : public ScanFixture {
@@ -50,7 +46,6 @@ protected:
         ALL = {A, B, C};
         if (!HasStandin()) {
             Config().Set(OXEL_CFG_SCMGR_QA_JOURNAL_TEST_PATH, folder);
-            AllowHandlesOfGivenUpThreads(TIMER_QUEUE_HANDLES);
         }
         for (const WString& path : ALL) {
             AddFile(path);
@@ -412,14 +407,7 @@ TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
 }
 
 /// In a folder of the test's own, which is less than a whole drive, on Windows too, whose journal is not scripted.
-class FolderJournalScan : public ScanFixture {
-protected:
-    FolderJournalScan() {
-        if (!HasStandin()) {
-            AllowHandlesOfGivenUpThreads(TIMER_QUEUE_HANDLES);
-        }
-    }
-};
+class FolderJournalScan : public ScanFixture {};
 
 TEST_F(FolderJournalScan, IsAFullScanEachTimeAndSavesNoPosition) {
     const WString b = Root() + TEXT("sub\\b.txt");

@@ -195,6 +195,15 @@ std::string DescribeThread(HANDLE thread) {
     return description;
 }
 
+/// Sets a timer in the system's default timer queue, which starts the queue, and deletes it.
+bool StartTheDefaultTimerQueue() {
+    constexpr DWORD AN_HOUR = 3'600'000;
+    HANDLE timer = nullptr;
+    const WAITORTIMERCALLBACK nothing = [](PVOID, BOOLEAN) {};
+    return CreateTimerQueueTimer(&timer, nullptr, nothing, nullptr, AN_HOUR, 0, 0) &&
+           DeleteTimerQueueTimer(nullptr, timer, INVALID_HANDLE_VALUE);
+}
+
 /// The handle's type and, where it has one, its object's name.
 std::string Describe(const OpenHandle& openHandle) {
     const auto handle = reinterpret_cast<HANDLE>(openHandle.value);
@@ -412,6 +421,9 @@ HandleCount::HandleCount() : m_atStart(std::make_unique<AtStart>()) {
     // The module needs user32, through shell32. Its first load in a process connects the process to its window
     // station and desktop and reads the user's settings, and keeps those handles until the process ends.
     [[maybe_unused]] static const HMODULE user32 = LoadLibraryW(TEXT("user32.dll"));
+    // The first timer of the system's default timer queue, such as the module's purge timer of the journal, starts
+    // the queue: its thread and its event stay until the process ends.
+    [[maybe_unused]] static const bool timerQueue = StartTheDefaultTimerQueue();
     m_atStart->handles = OwnHandles();
 }
 
