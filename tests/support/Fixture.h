@@ -51,6 +51,9 @@ public:
     /// The module's installation, ending with a backslash: what `%oxel_install_path%` stands for.
     static const WString& InstalledFolder() { return IsolatedSystem::InstalledFolder(); }
 
+    /// The machine's data folder, with no last backslash: what `%APPDATA%` stands for in the module.
+    static const WString& DataFolder() { return IsolatedSystem::DataFolder(); }
+
 private:
     void PrintLastLogLines() const;
 

@@ -30,6 +30,11 @@ public:
     /// process's own, made afresh for each test and taken away after it.
     [[nodiscard]] static const WString& InstalledFolder();
 
+    /// The machine's data folder as the module took it when it was loaded, with no last backslash: on Linux the
+    /// stand-in's, in the test's drive C; on Windows one of the process's own, in which the module's temporary and
+    /// quarantine folders are made afresh for each test and taken away after it.
+    [[nodiscard]] static const WString& DataFolder();
+
 private:
     struct State;  ///< What each system changed.
     std::unique_ptr<State> m_state;

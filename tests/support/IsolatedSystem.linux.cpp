@@ -19,6 +19,11 @@ const WString& IsolatedSystem::InstalledFolder() {
     return folder;
 }
 
+const WString& IsolatedSystem::DataFolder() {
+    static const WString folder = TEXT("C:\\ProgramData");  // The stand-in's, in the test's drive C.
+    return folder;
+}
+
 struct HandleCount::AtStart {
     std::size_t count = standin::OpenHandleCount();
 };

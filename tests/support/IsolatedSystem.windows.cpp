@@ -256,9 +256,10 @@ void CopySystemKeys(HKEY machine) {
 /// The installation that the module finds when it is loaded. The module reads its folder from HKEY_LOCAL_MACHINE then,
 /// which in a test program is before main, and before any test has a registry of its own; and it takes no other
 /// folder in a program not named as the host service. So from the first of the program's load-time objects until the
-/// tests begin, HKEY_LOCAL_MACHINE is a key of the loading's own, which holds only the folder, below the temporary
-/// folder and named by the process id. Only Windows calls are used here: the runtime's own load-time objects may not be
-/// made yet.
+/// tests begin, HKEY_LOCAL_MACHINE is a key of the loading's own, which holds only the folder and the machine's data
+/// folder, both below the temporary folder and named by the process id: the module takes its temporary and quarantine
+/// folders from the data folder as it loads too, and programs that run side by side then share neither. Only Windows
+/// calls are used here: the runtime's own load-time objects may not be made yet.
 class LoadTimeInstallation {
 public:
     LoadTimeInstallation() {
@@ -267,6 +268,8 @@ public:
         const DWORD length =
             GetTempPathW(MAX_PATH, temporary) < MAX_PATH ? GetLongPathNameW(temporary, longForm, MAX_PATH) : 0;
         m_folder.assign(longForm, length < MAX_PATH ? length : 0);
+        m_data = m_folder + TEXT("oxel-data-") + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_data.c_str(), nullptr);  // The system names no data folder that does not exist.
         m_folder += TEXT("oxel-installed-") + std::to_wstring(GetCurrentProcessId()) + TEXT('\\');
         m_name = TEXT("load-") + std::to_wstring(GetCurrentProcessId());
 
@@ -278,9 +281,8 @@ public:
                 ERROR_SUCCESS) {
             return;  // The module then finds no installation, and the tests that need one fail.
         }
-        const auto bytes = static_cast<DWORD>((m_folder.size() + 1) * sizeof(WCHAR));
-        if (RegSetKeyValueW(machine, TEXT("SOFTWARE\\Quorvane\\OXEL"), TEXT("InstallDir"), REG_SZ, m_folder.c_str(),
-                            bytes) == ERROR_SUCCESS &&
+        if (SetText(machine, TEXT("SOFTWARE\\Quorvane\\OXEL"), TEXT("InstallDir"), m_folder) &&
+            SetText(machine, SHELL_FOLDERS, TEXT("Common AppData"), m_data) &&
             RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine) == ERROR_SUCCESS) {
             m_overriding = true;
         }
@@ -289,9 +291,13 @@ public:
 
     LoadTimeInstallation(const LoadTimeInstallation&) = delete;
     LoadTimeInstallation& operator=(const LoadTimeInstallation&) = delete;
-    ~LoadTimeInstallation() { Forget(); }
+    ~LoadTimeInstallation() {
+        Forget();
+        RemoveDirectoryW(m_data.c_str());  // A test takes away what it made in it.
+    }
 
     [[nodiscard]] const WString& Folder() const noexcept { return m_folder; }
+    [[nodiscard]] const WString& DataFolder() const noexcept { return m_data; }
 
     /// Takes the loading's registry away, once the module has been loaded. HKEY_LOCAL_MACHINE is the system's again.
     void Forget() {
@@ -308,7 +314,17 @@ public:
     }
 
 private:
+    /// Where the system's shell reads the folders that the machine's settings move.
+    static constexpr const WCHAR* SHELL_FOLDERS =
+        TEXT("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders");
+
+    static bool SetText(HKEY key, const WCHAR* path, const WCHAR* name, const WString& text) {
+        const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR));
+        return RegSetKeyValueW(key, path, name, REG_SZ, text.c_str(), bytes) == ERROR_SUCCESS;
+    }
+
     WString m_folder;
+    WString m_data;
     WString m_name;  ///< The loading's key below TESTS_KEY.
     HKEY m_tests = nullptr;
     bool m_overriding = false;
@@ -395,19 +411,30 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
         Check(RegOverridePredefKey(override.predefined, key), "RegOverridePredefKey");
     }
     m_root = folder.wstring() + TEXT('\\');
-    // Fresh for each test, with the folder that the installer makes for the module's backups and cache.
+    // Fresh for each test, with the folders that the installer makes for the module's backups and cache, and in the
+    // data folder, as the Linux stand-in makes them.
     const std::filesystem::path installed(InstalledFolder());
     std::filesystem::remove_all(installed);
     std::filesystem::create_directories(installed / "backup");
+    const std::filesystem::path data(DataFolder());
+    std::filesystem::remove_all(data);
+    for (const char* below : {"data/10012", "quarantine", "temp/virus"}) {
+        std::filesystem::create_directories(data / "Quorvane" / "OXEL" / below);
+    }
 }
 
 IsolatedSystem::~IsolatedSystem() {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(InstalledFolder()), ignored);
+    std::filesystem::remove_all(std::filesystem::path(DataFolder()), ignored);
 }
 
 const WString& IsolatedSystem::InstalledFolder() {
     return g_installation.Folder();
+}
+
+const WString& IsolatedSystem::DataFolder() {
+    return g_installation.DataFolder();
 }
 
 struct HandleCount::AtStart {

@@ -145,8 +145,8 @@ TEST_F(Paths, AccessMasksBecomeFourFlags) {
 TEST_F(Paths, VariablesKeepTheirValuesOfLoadTime) {
     SetEnvironmentVariableW(TEXT("SYSTEMDRIVE"), TEXT("X:"));
     const std::tuple<WString, bool, WString, bool> cases[] = {
-        {TEXT("%oxel_temp_path%x.tmp"), false, TEXT("C:\\ProgramData\\Quorvane\\OXEL\\temp\\x.tmp"), true},
-        {TEXT("%SYSTEMDRIVE%%%%systemdrive%%APPDATA%"), true, TEXT("C:%%systemdrive%C:\\ProgramData"), true},
+        {TEXT("%oxel_temp_path%x.tmp"), false, DataFolder() + TEXT("\\Quorvane\\OXEL\\temp\\x.tmp"), true},
+        {TEXT("%SYSTEMDRIVE%%%%systemdrive%%APPDATA%"), true, TEXT("C:%%systemdrive%") + DataFolder(), true},
         {TEXT("%%%FOO%"), false, TEXT("%%%FOO%"), true},
         {TEXT("%SYSTEMDRIVE%\\100%"), true, TEXT("%SYSTEMDRIVE%\\100%"), false},
     };

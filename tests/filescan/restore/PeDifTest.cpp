@@ -68,8 +68,6 @@ PeDifResult Finding(std::uint32_t flags = 0, std::string_view feedback = {}) {
 class PeDif : public RestoreFixture {
 protected:
     PeDif() {
-        // On Windows the tests share the machine's, which nothing else makes there.
-        std::filesystem::create_directories(HostPathOf(TemporaryFolder()));
         AddFile(m_program, "abc");
         MakeFile(m_writer);
         KeepVersions({"a"});
