@@ -19,6 +19,9 @@ namespace oxel::test {
 class ImportPatch {
 public:
     ImportPatch(std::string_view library, std::string_view function, void* replacement);
+    /// The same in the import table of another module of the process, such as a DLL of the program's own, given by
+    /// its handle; its calls from elsewhere are not redirected.
+    ImportPatch(void* module, std::string_view library, std::string_view function, void* replacement);
     ImportPatch(const ImportPatch&) = delete;
     ImportPatch& operator=(const ImportPatch&) = delete;
     ~ImportPatch();
@@ -41,6 +44,8 @@ class TypedImportPatch {
 public:
     TypedImportPatch(std::string_view library, std::string_view function, Function* replacement)
         : m_patch(library, function, reinterpret_cast<void*>(replacement)) {}
+    TypedImportPatch(void* module, std::string_view library, std::string_view function, Function* replacement)
+        : m_patch(module, library, function, reinterpret_cast<void*>(replacement)) {}
 
     [[nodiscard]] Function* Original() const { return reinterpret_cast<Function*>(m_patch.Original()); }
 

@@ -41,9 +41,9 @@ bool ImportsFrom(std::string_view imported, std::string_view library) {
            StartsWithText(imported, "ext-ms-");
 }
 
-// The test program's import slots of the function: one for each descriptor that names it.
-std::vector<void**> SlotsOf(std::string_view library, std::string_view function) {
-    auto* const base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+// The module's import slots of the function: one for each descriptor that names it.
+std::vector<void**> SlotsOf(void* module, std::string_view library, std::string_view function) {
+    auto* const base = static_cast<BYTE*>(module);
     const auto* const dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* const nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
@@ -88,9 +88,13 @@ void Write(const std::vector<void**>& slots, void* target) {
 }  // namespace
 
 ImportPatch::ImportPatch(std::string_view library, std::string_view function, void* replacement)
-    : m_function(function), m_slots(SlotsOf(library, function)), m_replacement(replacement) {
+    : ImportPatch(GetModuleHandleW(nullptr), library, function, replacement) {}
+
+ImportPatch::ImportPatch(void* module, std::string_view library, std::string_view function, void* replacement)
+    : m_function(function), m_slots(SlotsOf(module, library, function)), m_replacement(replacement) {
     if (m_slots.empty()) {
-        throw std::runtime_error("The test program does not import " + m_function + " from " + std::string(library));
+        throw std::runtime_error(std::string(module == GetModuleHandleW(nullptr) ? "The test program" : "The module") +
+                                 " does not import " + m_function + " from " + std::string(library));
     }
     const std::scoped_lock lock(ImportPatches::Mutex());
     m_original = *m_slots.front();

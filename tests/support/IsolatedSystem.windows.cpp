@@ -1,6 +1,7 @@
 #include "support/IsolatedSystem.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 #include <pthread.h>
 #include <windows.h>
 #include <winternl.h>
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -77,34 +80,98 @@ bool IsTheRuntimesOwnOfThisThread(const OpenHandle& handle) {
            GetThreadId(reinterpret_cast<HANDLE>(handle.value)) == GetCurrentThreadId();
 }
 
-/// The events that the threads' runtime makes for its mutexes, by handle value. The runtime gives a mutex an event the
+/// A function of the code, from the image's table of functions.
+struct FunctionAt {
+    DWORD64 begin = 0;
+    DWORD length = 0;
+    const BYTE* unwind = nullptr;  ///< Its unwind information: a header of four bytes, then two bytes a code.
+
+    static std::optional<FunctionAt> Of(DWORD64 address) {
+        DWORD64 base = 0;
+        const PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(address, &base, nullptr);
+        if (function == nullptr) {
+            return std::nullopt;
+        }
+        return FunctionAt{base + function->BeginAddress, function->EndAddress - function->BeginAddress,
+                          reinterpret_cast<const BYTE*>(base + function->UnwindData)};
+    }
+
+    /// Whether it is the same function of a library as `other`, linked into another module: the code has the same
+    /// length and unwinds alike.
+    [[nodiscard]] bool IsACopyOf(const FunctionAt& other) const {
+        constexpr std::size_t HEADER = 4;
+        constexpr std::size_t CODES = 2;  ///< Its count of codes.
+        return length == other.length &&
+               std::equal(unwind, unwind + HEADER + 2 * std::size_t{unwind[CODES]}, other.unwind,
+                          other.unwind + HEADER + 2 * std::size_t{other.unwind[CODES]});
+    }
+};
+
+/// The events that the threads' runtimes make for their mutexes, by handle value. A runtime gives a mutex an event the
 /// first time that a thread waits for it, and keeps it while the mutex lives: for its own lock over its threads, taken
 /// by each join, until the process ends. So when two threads first met in a lock that outlives the test, the test
-/// seemed to leave an event open. What the module itself opens is not made there. A value that the system gives to
-/// another event afterwards is that event's.
+/// seemed to leave an event open. The program and each DLL of its own folder (the module, the kit's libraries) link a
+/// runtime of their own, whose events are made through their own imports. What the module itself opens is not made
+/// there. A value that the system gives to another event afterwards is that event's.
 class RuntimeLockEvents {
 public:
     static void Start() {
-        g_createA = PatchIfImported("CreateEventA", &CreateA);
-        g_createW = PatchIfImported("CreateEventW", &CreateW);
+        g_lock = FunctionAt::Of(reinterpret_cast<DWORD64>(&pthread_mutex_lock));
+        g_systemCreateA = reinterpret_cast<decltype(&CreateEventA)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(TEXT("kernel32.dll")), "CreateEventA")));
+        g_systemCreateW = reinterpret_cast<decltype(&CreateEventW)>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(TEXT("kernel32.dll")), "CreateEventW")));
+        const HMODULE program = GetModuleHandleW(nullptr);
+        g_createA = PatchIfImported(program, "CreateEventA", &CreateA);
+        g_createW = PatchIfImported(program, "CreateEventW", &CreateW);
+        g_loadLibrary = PatchIfImported(program, "LoadLibraryExW", &LoadLibrary);
+        NoteTheProgramsLibraries();
     }
 
     static bool Holds(const OpenHandle& handle) {
-        AcquireSRWLockShared(&g_lock);
+        AcquireSRWLockShared(&g_valuesLock);
         const bool held = g_values->contains(handle.value);
-        ReleaseSRWLockShared(&g_lock);
+        ReleaseSRWLockShared(&g_valuesLock);
         return held && TypeName(handle) == "Event";
     }
 
 private:
     /// Never taken away: the runtime's threads may make events while the process exits.
     template <class Function>
-    static TypedImportPatch<Function>* PatchIfImported(const char* name, Function* replacement) {
+    static TypedImportPatch<Function>* PatchIfImported(HMODULE module, const char* name, Function* replacement) {
         try {
-            return std::make_unique<TypedImportPatch<Function>>("kernel32.dll", name, replacement).release();
+            return std::make_unique<TypedImportPatch<Function>>(module, "kernel32.dll", name, replacement).release();
         } catch (const std::runtime_error&) {
-            return nullptr;  // A program that does not import it makes no event through it.
+            return nullptr;  // A module that does not import it makes no event through it.
         }
+    }
+
+    static WString FolderOf(HMODULE module) {
+        std::array<WCHAR, MAX_PATH> path{};
+        const DWORD length = GetModuleFileNameW(module, path.data(), path.size());
+        return length - 1 < path.size() - 1 ? std::filesystem::path(path.data()).parent_path().wstring() : WString();
+    }
+
+    /// Follows the events of each DLL of the program's folder that is loaded and not yet followed.
+    static void NoteTheProgramsLibraries() {
+        std::array<HMODULE, 512> modules{};
+        DWORD bytes = 0;
+        if (!EnumProcessModules(GetCurrentProcess(), modules.data(), sizeof modules, &bytes)) {
+            return;
+        }
+        const HMODULE program = GetModuleHandleW(nullptr);
+        const WString folder = FolderOf(program);
+        AcquireSRWLockExclusive(&g_followingLock);
+        for (const HMODULE module :
+             std::span(modules).first(std::min<std::size_t>(bytes / sizeof(HMODULE), modules.size()))) {
+            if (module != program && !g_following->contains(module) &&
+                lstrcmpiW(FolderOf(module).c_str(), folder.c_str()) == 0) {
+                g_following->insert(module);
+                PatchIfImported(module, "CreateEventA", &LibraryCreateA);
+                PatchIfImported(module, "CreateEventW", &LibraryCreateW);
+            }
+        }
+        ReleaseSRWLockExclusive(&g_followingLock);
     }
 
     static HANDLE WINAPI CreateA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL signaled, LPCSTR name) {
@@ -115,42 +182,65 @@ private:
         return Noted(g_createW->Original()(attributes, manualReset, signaled, name));
     }
 
+    static HANDLE WINAPI LibraryCreateA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL signaled,
+                                        LPCSTR name) {
+        return Noted(g_systemCreateA(attributes, manualReset, signaled, name));
+    }
+
+    static HANDLE WINAPI LibraryCreateW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL signaled,
+                                        LPCWSTR name) {
+        return Noted(g_systemCreateW(attributes, manualReset, signaled, name));
+    }
+
+    /// A test may load the module itself.
+    static HMODULE WINAPI LoadLibrary(LPCWSTR name, HANDLE file, DWORD flags) {
+        const HMODULE module = g_loadLibrary->Original()(name, file, flags);
+        if (module != nullptr) {
+            NoteTheProgramsLibraries();
+        }
+        return module;
+    }
+
     // Not inlined, so that the frames above it are those of the caller of CreateEvent.
     [[gnu::noinline]] static HANDLE Noted(HANDLE event) {
         if (event == nullptr) {
             return event;
         }
         const bool forAMutex = CalledByTheMutexLock();
-        AcquireSRWLockExclusive(&g_lock);  // A std::mutex here would call back into this.
+        AcquireSRWLockExclusive(&g_valuesLock);  // A std::mutex here would call back into this.
         if (forAMutex) {
             g_values->insert(reinterpret_cast<ULONG_PTR>(event));
         } else {
             g_values->erase(reinterpret_cast<ULONG_PTR>(event));
         }
-        ReleaseSRWLockExclusive(&g_lock);
+        ReleaseSRWLockExclusive(&g_valuesLock);
         return event;
     }
 
-    /// Whether one of the few frames above CreateEvent is the runtime's pthread_mutex_lock.
+    /// Whether one of the few frames above CreateEvent is a runtime's pthread_mutex_lock: the program's, or a DLL's
+    /// copy of it.
     [[gnu::noinline]] static bool CalledByTheMutexLock() {
         std::array<void*, 6> frames{};
         const USHORT count = RtlCaptureStackBackTrace(0, frames.size(), frames.data(), nullptr);
-        const auto lock = reinterpret_cast<DWORD64>(&pthread_mutex_lock);
-        for (USHORT index = 0; index < count; ++index) {
-            DWORD64 base = 0;
-            const PRUNTIME_FUNCTION function =
-                RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(frames[index]), &base, nullptr);
-            if (function != nullptr && base + function->BeginAddress == lock) {
+        for (USHORT index = 0; index < count && g_lock; ++index) {
+            const std::optional<FunctionAt> function = FunctionAt::Of(reinterpret_cast<DWORD64>(frames[index]));
+            if (function && (function->begin == g_lock->begin || function->IsACopyOf(*g_lock))) {
                 return true;
             }
         }
         return false;
     }
 
+    static inline std::optional<FunctionAt> g_lock;  ///< The program's pthread_mutex_lock.
+    static inline decltype(&CreateEventA) g_systemCreateA = nullptr;
+    static inline decltype(&CreateEventW) g_systemCreateW = nullptr;
     static inline TypedImportPatch<decltype(CreateEventA)>* g_createA = nullptr;
     static inline TypedImportPatch<decltype(CreateEventW)>* g_createW = nullptr;
-    static inline SRWLOCK g_lock = SRWLOCK_INIT;
+    static inline TypedImportPatch<decltype(LoadLibraryExW)>* g_loadLibrary = nullptr;
+    static inline SRWLOCK g_valuesLock = SRWLOCK_INIT;
     static inline std::set<ULONG_PTR>* const g_values = std::make_unique<std::set<ULONG_PTR>>().release();
+    static inline SRWLOCK g_followingLock = SRWLOCK_INIT;
+    static inline std::set<HMODULE>* const g_following = std::make_unique<std::set<HMODULE>>().release();
 };
 
 /// The handles of `now` that were not open at the start, less what the threads' runtime keeps. Each module has a
