@@ -9,7 +9,6 @@
 
 #include "platform/abi/services/ConfigKeys.h"
 #include "scanmanager/journal/JournalControl.h"
-#include "standin/windows/Clock.h"
 #include "standin/windows/Drives.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/ScriptedJournal.h"
@@ -380,30 +379,30 @@ TEST_F(JournalScan, OnlyAWholeSavedPositionIsUsedAndWhatWasSavedIsReadOnce) {
 }
 
 TEST_F(JournalScan, AnIdleTimeOutRunsFromTheLatestScan) {
-    OXEL_NEEDS_STANDIN("the steered clock");
-    const standin::ScopedClockSpeed frozen(0);
+    HeldTimeOfDay time;
     StartPastFirstRun();
     for (int scan = 0; scan < 2; ++scan) {
-        standin::AdvanceClock(40min);
+        time.Advance(40min);
         EXPECT_THAT(Scanned(), IsEmpty());
     }
-    standin::AdvanceClock(60min);
+    time.Advance(60min);
     ASSERT_TRUE(Log().WaitFor("Journal: Free Journal scan object in timer side!"));
     EXPECT_EQ(Scanned(), ALL);
 }
 
 TEST_F(JournalScan, APurgeTimerThatCannotBeDeletedFindsTheModuleGone) {
-    OXEL_NEEDS_STANDIN("an injected fault and the steered clock");
-    const standin::ScopedClockSpeed frozen(0);
+    HeldTimeOfDay time;
     StartPastFirstRun();
     {
         const ScopedFault undeletable("DeleteTimerQueueTimer", ERROR_NOT_ENOUGH_MEMORY);
         UnloadModule();
         EXPECT_EQ(undeletable.Hits(), 6u) << "Three tries as the module stops, and three more as it goes.";
     }
-    standin::AdvanceClock(60min);
+    time.Advance(60min);
     EXPECT_TRUE(Log().WaitFor("Journal: the purge timer fired after its control was gone."));
-    AllowHandlesLeftOpen(1);  // the timer that could not be deleted
+    if (HasStandin()) {
+        AllowHandlesLeftOpen(1);  // the timer that could not be deleted: Windows gives a timer no handle of its own
+    }
 }
 
 /// In a folder of the test's own, which is less than a whole drive, on Windows too, whose journal is not scripted.
@@ -442,16 +441,15 @@ TEST(JournalControlLifetime, OneThatOutlivesTheModulesStaticsEndsCleanlyAtTheExi
 }
 
 TEST_F(JournalScan, AnAbsoluteTimeOutRunsFromTheFirstScanButSparesOneThatIsRunning) {
-    OXEL_NEEDS_STANDIN("the steered clock");
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_ABSOLUTE_TIMEOUT_FLAG, true);
-    const standin::ScopedClockSpeed frozen(0);
+    HeldTimeOfDay time;
     StartPastFirstRun();
-    standin::AdvanceClock(40min);
+    time.Advance(40min);
     EXPECT_THAT(Scanned(), IsEmpty());
 
     Change(B);
     m_duringScan = [&](const SeenScan&) {
-        standin::AdvanceClock(20min);
+        time.Advance(20min);
         EXPECT_TRUE(Log().WaitFor("Journal: Journal scan in progress!"));
     };
     EXPECT_THAT(Scanned(), ElementsAre(B));

@@ -1,4 +1,5 @@
-// Holds the time of day still for a test, which moves it on by hand: for what the module dates in whole seconds.
+// Holds the time of day still for a test, which moves it on by hand: for what the module dates in whole seconds, and
+// for its timer-queue timers.
 #pragma once
 
 #include <chrono>
@@ -7,9 +8,11 @@
 namespace oxel::test {
 
 /// While it lives, the module's time of day in seconds since 1970 (`_time64`) stands still, and only `Advance` moves
-/// it. Over the Linux stand-in that is the stand-in's whole clock, stopped: its ticks, waits and timers stand still
-/// with it. On Windows only the module's import of `_time64` is redirected; its ticks, waits and timers keep real time,
-/// so a test must not wait there for a timer that this time would bring due. One at a time.
+/// it; a one-shot timer-queue timer that the module arms falls due when `Advance` has moved the time past its due time.
+/// Over the Linux stand-in that is the stand-in's whole clock, stopped: its ticks, waits and other timers stand still
+/// with it. On Windows the module's imports of `_time64`, `CreateTimerQueueTimer` and `DeleteTimerQueueTimer` are
+/// redirected, and nothing else: ticks and waits keep real time, a timer also falls due in real time, and one armed
+/// before this was made keeps real time alone, so make it before the module starts. One at a time.
 class HeldTimeOfDay {
 public:
     HeldTimeOfDay();
