@@ -171,7 +171,6 @@ TEST_F(JournalScan, AChangedFileThatCannotBeLookedUpIsTriedAgain) {
 }
 
 TEST_F(JournalScan, AFailedReadFailsTheScanAndKeepsThePosition) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     StartPastFirstRun();
     Change(B);
     {
@@ -271,7 +270,6 @@ TEST_F(JournalScan, WithoutAUsableJournalEveryScanIsAFullOne) {
 }
 
 TEST_F(JournalScan, CreatesAMissingJournalAndDeletesItAgainWhenSoConfigured) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_ACTIVATE, true);
     Config().Set(OXEL_CFG_SCMGR_MANUAL_SCAN_JOURNAL_AUTO_DEACTIVATE, true);
     m_journal->Delete();

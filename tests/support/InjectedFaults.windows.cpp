@@ -23,6 +23,7 @@
 
 #include "standin/siblings/FileDriver.h"
 #include "standin/windows/Faults.h"
+#include "standin/windows/JournalControls.h"
 #include "support/ImportPatch.h"
 #include "support/ProgramCode.h"
 #include "support/SlimLock.h"
@@ -195,6 +196,55 @@ HANDLE WINAPI FaultyCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECUR
     return g_createFileW(path, access, share, security, disposition, flags, model);
 }
 
+/// What a device control's faults look at: the path of the file, or the drive of the volume (`C:`), as over the
+/// stand-in.
+WText SubjectOfDevice(HANDLE device) {
+    WText path = PathOf(device);
+    if (!path.empty()) {
+        return path;
+    }
+    DWORD serial = 0;
+    if (!GetVolumeInformationByHandleW(device, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) {
+        return {};
+    }
+    const DWORD drives = GetLogicalDrives();
+    for (WCHAR letter = TEXT('A'); letter <= TEXT('Z'); ++letter) {
+        const WCHAR root[] = {letter, TEXT(':'), TEXT('\\'), TEXT('\0')};
+        DWORD driveSerial = 0;
+        if ((drives & (1U << (letter - TEXT('A')))) != 0 &&
+            GetVolumeInformationW(root, nullptr, 0, &driveSerial, nullptr, nullptr, nullptr, 0) &&
+            driveSerial == serial) {
+            return {letter, TEXT(':')};
+        }
+    }
+    return {};
+}
+
+/// The name by which a fault reaches one control alone, as over the stand-in.
+std::optional<const char*> ControlName(DWORD code) {
+    return code == FSCTL_GET_RETRIEVAL_POINTERS ? "FSCTL_GET_RETRIEVAL_POINTERS" : JournalControlName(code);
+}
+
+Original<decltype(DeviceIoControl)> g_deviceIoControl;
+// Over the stand-in a control that it serves meets first the faults named after it, on the file or volume, and then
+// those of DeviceIoControl.
+BOOL WINAPI FaultyDeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inSize, void* out, DWORD outSize,
+                                  DWORD* returned, OVERLAPPED* overlapped) {
+    const void* caller = __builtin_return_address(0);
+    std::optional<DWORD> error;
+    if (const std::optional<const char*> control = ControlName(code)) {
+        error = Injected(caller, *control, SubjectOfDevice(device));
+    }
+    if (!error) {
+        error = Injected(caller, "DeviceIoControl");
+    }
+    if (error) {
+        return FailsWithNothingDone<6>::Fail<BOOL>(*error, device, code, in, inSize, out, outSize, returned,
+                                                   overlapped);
+    }
+    return g_deviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
+}
+
 FARPROC WINAPI FaultyGetProcAddress(HMODULE library, LPCSTR name);
 
 /// A call that a fault can reach, and how.
@@ -245,7 +295,7 @@ Faultable g_faultable[] = {
     Replaced<OXEL_CALL(FindFirstFileW), TextAt<0>, FailsWithInvalidHandle>(KERNEL32),
     Replaced<OXEL_CALL(GetVolumePathNameW), TextAt<0>>(KERNEL32),
     Replaced<OXEL_CALL(GetModuleFileNameW)>(KERNEL32),
-    Replaced<OXEL_CALL(DeviceIoControl), NoSubject, FailsWithNothingDone<6>>(KERNEL32),
+    {KERNEL32, "DeviceIoControl", Address(&FaultyDeviceIoControl), &g_deviceIoControl.address},
     // Text and the environment.
     Replaced<OXEL_CALL(MultiByteToWideChar)>(KERNEL32),
     Replaced<OXEL_CALL(WideCharToMultiByte)>(KERNEL32),
@@ -285,6 +335,11 @@ Faultable g_faultable[] = {
     Replaced<"NtSetInformationProcess", SetInformationProcess, NoSubject, ReturnsTheError>("ntdll.dll",
                                                                                            "GetProcAddress"),
     {"", "OpenDespiteSharing", nullptr, nullptr, "CreateFileW"},
+    {"", "FSCTL_CREATE_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},
+    {"", "FSCTL_DELETE_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},
+    {"", "FSCTL_QUERY_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},
+    {"", "FSCTL_READ_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},
+    {"", "FSCTL_GET_RETRIEVAL_POINTERS", nullptr, nullptr, "DeviceIoControl"},
 };
 
 #undef OXEL_CALL

@@ -90,7 +90,6 @@ TEST_F(Volume, AStoppedOrFailedReadIsNoSuccess) {
     EXPECT_FALSE(Enumerate(first, {}));
     EXPECT_EQ(m_error, 1181U);
 
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("FSCTL_READ_USN_JOURNAL", ERROR_IO_DEVICE, {.skip = 1});
     EXPECT_FALSE(Enumerate(second, {}));
     EXPECT_EQ(m_error, 1117U);
