@@ -3,9 +3,7 @@
 #include "platform/OXEL_DataHandleWrapper.h"
 #include "platform/RequestHeaderMessage.h"
 #include "support/Fixture.h"
-
-// The sanitizers' allocators say how much is allocated; without one the test that needs it is skipped.
-extern "C" [[gnu::weak]] size_t __sanitizer_get_current_allocated_bytes();
+#include "support/LiveHeap.h"
 
 namespace oxel::test {
 namespace {
@@ -121,18 +119,15 @@ TEST_F(DataHandleTest, ALentTextStaysThroughEveryCopyItsMessageMakes) {
 }
 
 TEST_F(DataHandleTest, AMessageWhoseItemsComeAndGoDoesNotGrow) {
-    if (__sanitizer_get_current_allocated_bytes == nullptr) {
-        GTEST_SKIP() << "no allocator that can say how much is allocated";
-    }
     const WString path(500, TEXT('p'));  // As an archive member's path is put, and erased for the next member.
     OXEL_DataHandleWrapper record;
     record.PutWString(1, path);
-    const size_t before = __sanitizer_get_current_allocated_bytes();
+    const size_t before = LiveHeapBytes();
     for (int member = 0; member < 10'000; ++member) {
         EXPECT_EQ(record.Erase(1), OXEL_SUCCESS);
         record.PutWString(1, path);
     }
-    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 100'000);
+    EXPECT_LT(LiveHeapBytes(), before + 100'000);
     EXPECT_EQ(record.WStringOrEmpty(1), path);
 }
 

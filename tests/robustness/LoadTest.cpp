@@ -10,13 +10,13 @@
 #include <random>
 #include <thread>
 
-#include "LiveHeap.h"
 #include "platform/abi/module/RealtimeFilter.h"
 #include "platform/abi/services/ReportSink.h"
 #include "platform/abi/services/TaskManager.h"
 #include "standin/portable/Text.h"
 #include "standin/siblings/ProgressReader.h"
 #include "support/IsolatedSystem.h"
+#include "support/LiveHeap.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
 

@@ -1,4 +1,4 @@
-#include "LiveHeap.h"
+#include "support/LiveHeap.h"
 
 #include <malloc.h>
 
