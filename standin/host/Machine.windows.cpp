@@ -2,12 +2,32 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
+#include "standin/host/RegistryRedirect.h"
 #include "standin/portable/Paths.h"
+#include "standin/portable/Text.h"
 
 namespace oxel::standin {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+/// For the life of the process, from the first start on, when the environment names a registry of the run's own.
+void RedirectRegistryWhenAsked() {
+    const wchar_t* key = _wgetenv(REGISTRY_VARIABLE);
+    if (key == nullptr || *key == L'\0') {
+        return;
+    }
+    try {
+        [[maybe_unused]] static const RegistryRedirect redirect{WString(key)};
+    } catch (const std::system_error& error) {
+        throw std::runtime_error(portable::ToUtf8(REGISTRY_VARIABLE) + ": " + error.what());
+    }
+}
+
+}  // namespace
 
 const char* const DEFAULT_STATE_FOLDER_TEXT = "%LOCALAPPDATA%\\hubServiceShell";
 
@@ -16,7 +36,7 @@ fs::path DefaultStateFolder() {
     return local != nullptr && *local != L'\0' ? fs::path(local) / L"hubServiceShell" : fs::path();
 }
 
-// The system is the machine: its drives and its registry are the real ones.
+// The system is the machine: its drives and its registry are the real ones, but for a registry of the run's own.
 fs::path StartMachine(const fs::path& stateFolder) {
     if (stateFolder.empty()) {
         throw std::runtime_error("there is no local application data folder: name a state folder with --state");
@@ -27,6 +47,7 @@ fs::path StartMachine(const fs::path& stateFolder) {
     if (error) {
         throw std::runtime_error("state folder " + portable::NarrowText(stateFolder) + ": " + error.message());
     }
+    RedirectRegistryWhenAsked();  // before anything is written, and before the module is loaded
     RecordInstallation();
     return resolved;
 }

@@ -26,6 +26,10 @@ public:
     /// Waits for it to end: its exit status, or -1 when it was ended from outside.
     int Wait();
 
+    /// On Windows the key below HKEY_CURRENT_USER that the host keeps its whole registry in, which goes when this
+    /// does; empty on Linux, where the stand-in keeps the registry in the state folder.
+    [[nodiscard]] std::string RegistryKey() const;
+
 private:
     struct Process;  ///< What each system holds of the running process.
     std::unique_ptr<Process> m_process;

@@ -84,4 +84,8 @@ int HostProcess::Wait() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string HostProcess::RegistryKey() const {
+    return {};
+}
+
 }  // namespace oxel::test

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <system_error>
 
+#include "standin/host/RegistryRedirect.h"
 #include "standin/portable/Text.h"
 #include "support/CommandLine.h"
 #include "utility/kitCommon/ScopedHandle.h"
@@ -32,26 +35,54 @@ ScopedHandle OpenStream(const fs::path& file, DWORD access, DWORD disposition) {
     return stream;
 }
 
-/// This process's environment with the local application data folder, where the host keeps its state, replaced.
-WString EnvironmentWith(const fs::path& stateHome) {
-    constexpr WStringView NAME = TEXT("LOCALAPPDATA=");
+/// Below HKEY_CURRENT_USER, beside the test programs' own registries.
+constexpr WStringView TESTS_KEY = TEXT("Software\\OXEL tests");
+
+/// The key of one run of the host, which keeps its whole registry there. The host makes it; it goes when this does,
+/// after the host has ended, and with it the parent once no other test has a key there.
+struct HostRegistry {
+    WString key = WString(TESTS_KEY) + TEXT("\\host-") + std::to_wstring(GetCurrentProcessId()) + TEXT('-') +
+                  std::to_wstring(s_runs.fetch_add(1));
+
+    HostRegistry() = default;
+    HostRegistry(const HostRegistry&) = delete;
+    HostRegistry& operator=(const HostRegistry&) = delete;
+    ~HostRegistry() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, WString(TESTS_KEY).c_str());
+    }
+
+    static inline std::atomic<int> s_runs = 0;
+};
+
+/// This process's environment with the local application data folder, where the host keeps its state, and the key
+/// that it keeps its registry in, replaced.
+WString EnvironmentWith(const fs::path& stateHome, const WString& registryKey) {
+    const WString state = WString(TEXT("LOCALAPPDATA=")) + stateHome.wstring();
+    const WString registry = WString(standin::REGISTRY_VARIABLE) + TEXT('=') + registryKey;
+    const auto named = [](WStringView variable, WStringView assignment) {
+        const auto length = static_cast<int>(assignment.find(TEXT('=')) + 1);
+        return CompareStringOrdinal(variable.data(), std::min(length, static_cast<int>(variable.size())),
+                                    assignment.data(), length, TRUE) == CSTR_EQUAL;
+    };
     WString block;
     WCHAR* const strings = GetEnvironmentStringsW();
     for (const WCHAR* variable = strings; *variable != 0; variable += WStringView(variable).size() + 1) {
-        if (CompareStringOrdinal(variable, static_cast<int>(NAME.size()), NAME.data(), static_cast<int>(NAME.size()),
-                                 TRUE) != CSTR_EQUAL) {
+        if (!named(variable, state) && !named(variable, registry)) {
             block.append(variable).push_back(0);
         }
     }
     FreeEnvironmentStringsW(strings);
-    block.append(NAME).append(stateHome.wstring()).push_back(0);
+    block.append(state).push_back(0);
+    block.append(registry).push_back(0);
     return block;
 }
 
 }  // namespace
 
 struct HostProcess::Process {
-    ScopedHandle job;  ///< Ends the host with this process, should the test be ended while the host runs.
+    HostRegistry registry;  ///< First, so that it goes last.
+    ScopedHandle job;       ///< Ends the host with this process, should the test be ended while the host runs.
     ScopedHandle handle;
     DWORD id = 0;
     bool waited = false;
@@ -66,7 +97,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
     std::vector<std::string> command = {fs::path(self).replace_filename("hubServiceShell.exe").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     WString line = CommandLine(command);
-    WString environment = EnvironmentWith(stateHome);
+    WString environment = EnvironmentWith(stateHome, m_process->registry.key);
 
     const ScopedHandle input = OpenStream(folder / "stdin", GENERIC_READ, OPEN_EXISTING);
     const ScopedHandle output = OpenStream(folder / "stdout", GENERIC_WRITE, OPEN_EXISTING);
@@ -128,6 +159,10 @@ int HostProcess::Wait() {
         ThrowLastError("the host's end");
     }
     return status == KILLED ? -1 : static_cast<int>(status);
+}
+
+std::string HostProcess::RegistryKey() const {
+    return portable::ToUtf8(m_process->registry.key);
 }
 
 }  // namespace oxel::test
