@@ -1,9 +1,13 @@
 #include "utility/kitCommon/thread/AsyncQueueProcessor.h"
 
 #include <future>
+#include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "platform/OXEL_DataHandleWrapper.h"
+#include "standin/portable/ThreadExit.h"
 #include "standin/windows/Clock.h"
 #include "standin/windows/Faults.h"
 #include "support/Fixture.h"
@@ -44,7 +48,7 @@ protected:
     void Create(DWORD monitorShutdownWaitMs) {
         m_processor.emplace(20'000'000, 2000, 3, monitorShutdownWaitMs, 25'000);
         m_processor->SetProcessFunction([this](OXEL_DataHandleWrapper& message) {
-            thread_local const EndOfThread end(m_threads);
+            NoteEndOfThread();
             std::int32_t number = 0;
             EXPECT_TRUE(Succeeded(message.GetInt32At(NUMBER, number)));
             m_seen.Add(number);
@@ -77,12 +81,22 @@ protected:
         ASSERT_TRUE(standin::AwaitTimedWait(2000ms));
     }
 
-    /// Lets the fixture outlast the threads that were given up.
-    struct EndOfThread {
-        explicit EndOfThread(Recording<std::shared_future<void>>& threads) { threads.Add(ended.get_future().share()); }
-        ~EndOfThread() { ended.set_value(); }
-        std::promise<void> ended;
-    };
+    /// Lets the fixture outlast the threads that were given up: the first item of each thread has it tell when it
+    /// ends. Not by a thread_local object's destructor: built with mingw-w64's runtime, a thread frees its thread_local
+    /// objects before it runs their destructors.
+    void NoteEndOfThread() {
+        thread_local bool noted = false;
+        if (std::exchange(noted, true)) {
+            return;
+        }
+        auto ended = std::make_unique<std::promise<void>>();
+        m_threads.Add(ended->get_future().share());
+        const auto tell = [](void* promise) {
+            std::unique_ptr<std::promise<void>>(static_cast<std::promise<void>*>(promise))->set_value();
+        };
+        ASSERT_TRUE(portable::AtThreadExit(tell, ended.get()));
+        std::ignore = ended.release();
+    }
 
     std::optional<standin::ScopedClockSpeed> m_frozen;  ///< Before the processor, which it outlives.
     const Event m_release{Event::Kind::ManualReset};
