@@ -254,6 +254,8 @@ struct Faultable {
     void* replacement;
     std::atomic<void*>* original;
     std::string_view carrier{};  ///< The patched call that reaches this one, where it is not imported itself.
+    /// Finds, set, the program's own pointer to the call, where the program calls it through that.
+    void** (*pointer)() = nullptr;
 };
 
 template <class Function>
@@ -266,6 +268,23 @@ template <CallName Name, class Function, class Subject = NoSubject, class Failur
 Faultable Replaced(std::string_view library, std::string_view carrier = {}) {
     using Replacing = Replacement<Name, Function, Subject, Failure>;
     return {library, Name.text, Address(&Replacing::Call), &Replacing::original.address, carrier};
+}
+
+/// A call that the program reaches through a pointer of its own, which `pointer` finds.
+template <CallName Name, class Function, class Subject = NoSubject, class Failure = FailsWithZero>
+Faultable ThroughPointer(void** (*pointer)()) {
+    Faultable call = Replaced<Name, Function, Subject, Failure>({});
+    call.pointer = pointer;
+    return call;
+}
+
+// The C runtime's static part calls rand_s through this pointer, which the first call sets to the system's function.
+extern "C" errno_t(__cdecl* __imp_rand_s)(unsigned int*);  // NOLINT(bugprone-reserved-identifier)
+
+void** RandomValuePointer() {
+    unsigned int ignored = 0;
+    std::ignore = __imp_rand_s(&ignored);
+    return reinterpret_cast<void**>(&__imp_rand_s);
 }
 
 // A call's name and its type, which must agree.
@@ -281,8 +300,7 @@ constexpr std::string_view RPCRT4 = "rpcrt4.dll";
 using QueryInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG, PULONG);
 using SetInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG);
 
-// NtCreateFile is not here: the module finds it once, as it loads, and keeps it. Nor is rand_s, which the C runtime's
-// static part reaches through a pointer of its own.
+// NtCreateFile is not here: the module finds it once, as it loads, and keeps it.
 Faultable g_faultable[] = {
     // Files.
     {KERNEL32, "CreateFileW", Address(&FaultyCreateFileW), &g_createFileW.address},
@@ -292,6 +310,7 @@ Faultable g_faultable[] = {
     Replaced<OXEL_CALL(GetFileSizeEx), PathOfFileAt<0>>(KERNEL32),
     Replaced<OXEL_CALL(DeleteFileW), TextAt<0>>(KERNEL32),
     Replaced<OXEL_CALL(CopyFileW), TextAt<0>>(KERNEL32),
+    Replaced<OXEL_CALL(MoveFileExW), TextAt<0>>(KERNEL32),
     Replaced<OXEL_CALL(FindFirstFileW), TextAt<0>, FailsWithInvalidHandle>(KERNEL32),
     Replaced<OXEL_CALL(GetVolumePathNameW), TextAt<0>>(KERNEL32),
     Replaced<OXEL_CALL(GetModuleFileNameW)>(KERNEL32),
@@ -329,6 +348,7 @@ Faultable g_faultable[] = {
     // Random identifiers.
     Replaced<OXEL_CALL(UuidCreate), NoSubject, ReturnsTheError>(RPCRT4),
     Replaced<OXEL_CALL(UuidToStringA), NoSubject, ReturnsTheError>(RPCRT4),
+    ThroughPointer<"rand_s", errno_t(unsigned int*), NoSubject, ReturnsTheError>(RandomValuePointer),
     // The native calls, which the module finds by name.
     Replaced<"NtQueryInformationProcess", QueryInformationProcess, NoSubject, ReturnsTheError>("ntdll.dll",
                                                                                                "GetProcAddress"),
@@ -347,6 +367,7 @@ Faultable g_faultable[] = {
 /// The patches of the calls that a fault lives on, one for each call however many faults it has.
 struct Patched {
     std::optional<oxel::test::ImportPatch> patch;
+    void** pointer = nullptr;  ///< The program's own pointer, where the call goes through one.
     std::size_t users = 0;
 };
 
@@ -368,6 +389,13 @@ void Release(std::size_t index);
 
 void Patch(std::size_t index) {
     const Faultable& call = g_faultable[index];
+    if (call.pointer != nullptr) {
+        void** const pointer = call.pointer();
+        *call.original = *pointer;
+        std::atomic_ref(*pointer).store(call.replacement);
+        g_patched[index].pointer = pointer;
+        return;
+    }
     if (call.carrier.empty()) {
         g_patched[index].patch.emplace(call.library, call.call, call.replacement);
         *call.original = g_patched[index].patch->Original();
@@ -403,7 +431,10 @@ void Release(std::size_t index) {
     if (--patched.users > 0) {
         return;
     }
-    if (!g_faultable[index].carrier.empty()) {
+    if (patched.pointer != nullptr) {
+        std::atomic_ref(*patched.pointer).store(g_faultable[index].original->load());
+        patched.pointer = nullptr;
+    } else if (!g_faultable[index].carrier.empty()) {
         Release(IndexOf(g_faultable[index].carrier));
     } else {
         patched.patch.reset();

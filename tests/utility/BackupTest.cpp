@@ -1,5 +1,7 @@
 #include "utility/kitCommon/backup/Backup.h"
 
+#include <optional>
+
 #include "platform/ScopedScanParameter.h"
 #include "platform/abi/module/TaskRecord.h"
 #include "standin/windows/Faults.h"
@@ -49,16 +51,24 @@ TEST_F(Backup, IsReservedOnceOpenToAllAndLockedDownWhenFilled) {
 }
 
 TEST_F(Backup, AnUnusedFileIsDeletedNowOrAtTheRestart) {
-    OXEL_NEEDS_STANDIN("an injected fault and the stand-in's state folder");
     const WString first = CreateBackupFile(Organizer(), {});
     const WString second = CreateBackupFile(Organizer(), {});
     DeleteOrMoveBackupFile(first);
     EXPECT_FALSE(fs::exists(HostPathOf(first)));
 
     const ScopedFault fault("DeleteFileW", ERROR_SHARING_VIOLATION);
-    DeleteOrMoveBackupFile(second);
+    {
+        // On Windows the deletion at the restart would be the machine's own, which a test must not leave behind.
+        std::optional<ScopedFault> atRestart;
+        if (!HasStandin()) {
+            atRestart.emplace("MoveFileExW", ERROR_ACCESS_DENIED, standin::FaultFilter{.subject = second});
+        }
+        DeleteOrMoveBackupFile(second);
+        EXPECT_EQ(atRestart ? atRestart->Hits() : 1U, 1U);
+    }
     EXPECT_TRUE(Log().Contains("DeleteFile error = 0x20", 3));
     EXPECT_TRUE(fs::exists(HostPathOf(second)));
+    OXEL_NEEDS_STANDIN("the stand-in's state folder");
     standin::SetStateFolder(TestFolder());
     EXPECT_FALSE(fs::exists(HostPathOf(second)));
 }
@@ -90,7 +100,6 @@ TEST_F(Backup, ALinkInItsPlaceDoesNotOpenTheTargetToAll) {
 }
 
 TEST_F(Backup, NamesAreMadeWithoutARandomSourceToo) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const ScopedFault fault("rand_s", 22);
     EXPECT_EQ(MakeRandomBackupName(7, 3).size(), 12U);
     EXPECT_EQ(Log().Count("rand_s error = 0x16", 3), 10U);
