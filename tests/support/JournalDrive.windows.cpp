@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -50,13 +51,20 @@ struct JournalDrive::Hooks : LivePatches<Hooks> {
     }
 
     // Wine finds a file by its id below any folder of the volume, but not below the volume's own handle: there the
-    // root folder stands in for it.
+    // root folder stands in for it. Its ids are the host's inode numbers, which the host gives again to a file made
+    // after the one that had it was deleted (the module's own cache file, another test's file), where NTFS's hold a
+    // sequence number that makes the old one stale. So an id leads only to the file that the journal has it for, as
+    // over the Linux stand-in; otherwise the record of a deleted file would lead to a file the test never wrote.
     static HANDLE WINAPI ServeOpenFileById(HANDLE volume, FILE_ID_DESCRIPTOR* id, DWORD access, DWORD share,
                                            SECURITY_ATTRIBUTES* security, DWORD flags) {
         const auto original = Live().openFileById.Original();
         const Served* served = ServedFor(volume);
         if (served == nullptr) {
             return original(volume, id, access, share, security, flags);
+        }
+        if (id->Type != FileIdType || !served->journal->PathOf(static_cast<std::uint64_t>(id->FileId.QuadPart))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
         }
         const ScopedHandle root(CreateFileW(served->root.c_str(), FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -120,6 +120,33 @@ TEST_F(Volume, ARecordLeadsToItsFileWhileThatExists) {
     EXPECT_EQ(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0), INVALID_HANDLE_VALUE);
 }
 
+TEST_F(Volume, ARecordOfADeletedFileLeadsToNoFileThatTookItsNumber) {
+    const auto idOf = [](const WString& path) {
+        const ScopedHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr));
+        BY_HANDLE_FILE_INFORMATION facts{};
+        EXPECT_TRUE(GetFileInformationByHandle(file.Get(), &facts));
+        return (std::uint64_t{facts.nFileIndexHigh} << 32) | facts.nFileIndexLow;
+    };
+    const WString gone = m_drive.Root() + TEXT("gone");
+    Change(TEXT("gone"));
+    FILE_ID_DESCRIPTOR id{sizeof id, FileIdType};
+    id.FileId.QuadPart = static_cast<LONGLONG>(idOf(gone));
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));
+    // The host numbers files by inode and soon gives a freed one again, where NTFS's sequence number would not match.
+    bool taken = false;
+    for (int i = 0; i < 200 && !taken; ++i) {
+        WString name = m_drive.Root() + TEXT("new");
+        std::ranges::copy(std::to_string(i), std::back_inserter(name));
+        taken = idOf(MakeFile(name)) == static_cast<std::uint64_t>(id.FileId.QuadPart);
+    }
+    if (!taken) {
+        GTEST_SKIP() << "The host's file system gave no new file the deleted one's number";
+    }
+    const ScopedHandle stale(OpenFileById(m_volume.Get(), &id, FILE_READ_ATTRIBUTES, 3, nullptr, 0));
+    EXPECT_FALSE(stale) << "The record led to a file that the journal never saw";
+    EXPECT_EQ(GetLastError(), 87U);
+}
+
 TEST_F(Volume, FileSystemsAreToldApartByName) {
     FileSystemKind kind{};
     EXPECT_TRUE(GetFileSystemKind(Root()[0], kind));
