@@ -1,8 +1,12 @@
 // A manual scan of folders and files on one thread: which files reach the engine, how, and how the scan ends.
+#include <chrono>
+
+#include "platform/abi/services/ConfigKeys.h"
 #include "standin/kit/Installation.h"
 #include "standin/windows/Drives.h"
 #include "support/PathListMessage.h"
 #include "support/ScanFixture.h"
+#include "support/ScriptedCpuLoad.h"
 #include "support/StandinOnly.h"
 #include "utility/kitCommon/Text.h"
 
@@ -311,6 +315,34 @@ TEST_F(ManualFileScan, PauseHoldsTheNextFileUntilTheScanIsResumed) {
 
     EXPECT_EQ(scan.Result(), OXEL_SUCCESS);
     EXPECT_THAT(Scanned(), ElementsAre(TEXT("a"), TEXT("b")));
+}
+
+TEST_F(ManualFileScan, TheWalkSleepsAfterEachFileWhileThisProcessIsBusy) {
+    using Clock = std::chrono::steady_clock;
+    // In automatic mode a task of medium priority is slowed, by 20 ms after each object, until three samples in a row
+    // (one a second) find this process using less than half of the machine, and again from the first that finds it
+    // busy. Each sample logs before it acts; the next one's line shows that it has acted.
+    ScriptedCpuLoad load(0, 10);
+    Config().Set(OXEL_CFG_SCMGR_SMART_SLEEP_LEVEL, 100u);
+    AddFiles({TEXT("a"), TEXT("b"), TEXT("c"), TEXT("d")});
+    std::vector<Clock::time_point> seen;
+    Engine().BeforeEachScan([&](const SeenScan& scan) {
+        if (scan.path.ends_with(TEXT('a'))) {
+            EXPECT_TRUE(Log().WaitFor("[SmartSleep] Slow 0x3 second(s), speed up"));
+        } else if (scan.path.ends_with(TEXT('b'))) {
+            load.Change(0, 60);
+            EXPECT_TRUE(Log().WaitFor("[SmartSleep] CPU usage= 0x3c >= 0x32 threshold", 2));
+        }
+        seen.push_back(Clock::now());
+    });
+    StartModule();
+    ScanTask task = ScanTask::ManualPath(m_folder);
+    task.request.priorityLevel = 3;
+
+    EXPECT_EQ(Scan(task), OXEL_SUCCESS);
+    EXPECT_THAT(Scanned(), ElementsAre(TEXT("a"), TEXT("b"), TEXT("c"), TEXT("d")));
+    ASSERT_EQ(seen.size(), 4U);
+    EXPECT_GE(seen[3] - seen[2], std::chrono::milliseconds(15));  // 20 ms, less the system's tick
 }
 
 }  // namespace
