@@ -4,10 +4,12 @@
 // standard library, the test framework) call Windows where over the stand-in they would not, and go straight on.
 #include <windows.h>
 
+#include <ntstatus.h>
 #include <rpc.h>
 #include <sddl.h>
 #include <tlhelp32.h>
 #include <wincrypt.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,7 @@
 #include "standin/siblings/FileDriver.h"
 #include "standin/windows/Faults.h"
 #include "standin/windows/JournalControls.h"
+#include "standin/windows/NativeErrors.h"
 #include "support/ImportPatch.h"
 #include "support/ProgramCode.h"
 #include "support/SlimLock.h"
@@ -245,6 +248,35 @@ BOOL WINAPI FaultyDeviceIoControl(HANDLE device, DWORD code, void* in, DWORD inS
     return g_deviceIoControl(device, code, in, inSize, out, outSize, returned, overlapped);
 }
 
+using CreateNativeFile = NTSTATUS NTAPI(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*, LARGE_INTEGER*,
+                                        ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+Original<CreateNativeFile> g_ntCreateFile;
+// As over the stand-in a fault names a Windows error, and one whose status is a success, as that of an oplock being
+// broken, comes with the file opened.
+NTSTATUS NTAPI FaultyNtCreateFile(HANDLE* file, ACCESS_MASK access, OBJECT_ATTRIBUTES* object, IO_STATUS_BLOCK* outcome,
+                                  LARGE_INTEGER* size, ULONG attributes, ULONG share, ULONG disposition, ULONG options,
+                                  void* extended, ULONG extendedSize) {
+    const UNICODE_STRING* name = object != nullptr ? object->ObjectName : nullptr;
+    const WTextView path = name != nullptr ? WTextView(name->Buffer, name->Length / sizeof(WCHAR)) : WTextView();
+    const auto error = Injected(__builtin_return_address(0), "NtCreateFile", path);
+    const auto open = [&] {
+        return g_ntCreateFile(file, access, object, outcome, size, attributes, share, disposition, options, extended,
+                              extendedSize);
+    };
+    if (!error) {
+        return open();
+    }
+    const NTSTATUS status = NativeStatusOf(*error);
+    if (status >= 0) {
+        if (const NTSTATUS opened = open(); opened < 0) {
+            return opened;
+        }
+    }
+    outcome->Status = status;
+    outcome->Information = 0;
+    return status;
+}
+
 FARPROC WINAPI FaultyGetProcAddress(HMODULE library, LPCSTR name);
 
 /// A call that a fault can reach, and how.
@@ -300,7 +332,6 @@ constexpr std::string_view RPCRT4 = "rpcrt4.dll";
 using QueryInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG, PULONG);
 using SetInformationProcess = LONG NTAPI(HANDLE, ULONG, PVOID, ULONG);
 
-// NtCreateFile is not here: the module finds it once, as it loads, and keeps it.
 Faultable g_faultable[] = {
     // Files.
     {KERNEL32, "CreateFileW", Address(&FaultyCreateFileW), &g_createFileW.address},
@@ -354,6 +385,8 @@ Faultable g_faultable[] = {
                                                                                                "GetProcAddress"),
     Replaced<"NtSetInformationProcess", SetInformationProcess, NoSubject, ReturnsTheError>("ntdll.dll",
                                                                                            "GetProcAddress"),
+    // The module finds it as it loads, and keeps it: a fault reaches it once the module has looked it up again.
+    {"ntdll.dll", "NtCreateFile", Address(&FaultyNtCreateFile), &g_ntCreateFile.address, "GetProcAddress"},
     {"", "OpenDespiteSharing", nullptr, nullptr, "CreateFileW"},
     {"", "FSCTL_CREATE_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},
     {"", "FSCTL_DELETE_USN_JOURNAL", nullptr, nullptr, "DeviceIoControl"},

@@ -278,7 +278,6 @@ TEST_F(FileIo, TheDenyListsAreKeptApart) {
 }
 
 TEST_F(FileIo, TheNativeOpenReportsAsCreateFileDoes) {
-    OXEL_NEEDS_STANDIN("an injected fault");
     const auto errorOf = [](const WCHAR* path, DWORD disposition = OPEN_EXISTING, DWORD flags = 0) {
         HANDLE file = OpenLockFileW(path, GENERIC_READ, 7, nullptr, disposition, flags, nullptr);
         const DWORD error = GetLastError();
@@ -286,24 +285,35 @@ TEST_F(FileIo, TheNativeOpenReportsAsCreateFileDoes) {
         CloseLockFile(file);
         return error;
     };
+    // On Windows a fault reaches the native call once the module has looked it up again.
+    const auto errorOfFailed = [&](DWORD failure) {
+        const ScopedFault fault("NtCreateFile", failure);
+        InitOpenLockFile();
+        return errorOf(m_path.c_str());
+    };
+    const WString created = Root() + TEXT("new");
     EXPECT_EQ(errorOf(m_path.c_str(), 6), 0U);
-    EXPECT_EQ(errorOf(TEXT("C:\\new"), 0), 2U);
-    EXPECT_EQ(errorOf(TEXT("C:\\new"), CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE), 0U);
-    EXPECT_EQ(errorOf(TEXT("C:\\new")), 2U);
+    EXPECT_EQ(errorOf(created.c_str(), 0), 2U);
+    EXPECT_EQ(errorOf(created.c_str(), CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE), 0U);
+    EXPECT_EQ(errorOf(created.c_str()), 2U);
     EXPECT_EQ(errorOf(TEXT("C:\\Windows")), 5U);
     EXPECT_EQ(errorOf(TEXT("C:\\Windows"), OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS), 0U);
     EXPECT_EQ(errorOf(nullptr), 87U);
-    EXPECT_EQ(errorOf(WString(65535, 'x').c_str()), 3U);
     EXPECT_EQ(errorOf(WString(65536, 'x').c_str()), 206U);
-    for (const DWORD error : {742, 765, 802}) {  // The first two come with a handle, which must not leak.
-        const ScopedFault fault("NtCreateFile", error);
-        EXPECT_EQ(errorOf(m_path.c_str()), error);
-    }
+    EXPECT_EQ(errorOfFailed(742), 742U);  // It comes with a handle, which must not leak.
+    EXPECT_EQ(errorOfFailed(802), 802U);
     {
         const ScopedFault fault("GetProcAddress", ERROR_PROC_NOT_FOUND, {.skip = 4});
         InitOpenLockFile();
         EXPECT_EQ(errorOf(m_path.c_str()), 575U);
     }
+    InitOpenLockFile();
+
+    OXEL_SKIP_UNDER_WINE(
+        "RtlDosPathNameToNtPathName_U and RtlNtStatusToDosError as Windows does: it takes a name too "
+        "long for a native path (161, not 3), and gives STATUS_WAIT_FOR_OPLOCK no error (317, not 765)");
+    EXPECT_EQ(errorOf(WString(65535, 'x').c_str()), 3U);
+    EXPECT_EQ(errorOfFailed(765), 765U);  // It too comes with a handle.
     InitOpenLockFile();
 }
 

@@ -5,6 +5,7 @@
 #include <ntstatus.h>
 #include <winternl.h>
 
+#include "standin/windows/NativeErrors.h"
 #include "standin/windows/core/Errors.h"
 #include "standin/windows/files/File.h"
 
@@ -12,30 +13,6 @@ using namespace oxel;
 using namespace oxel::standin;
 
 namespace {
-
-constexpr std::pair<NTSTATUS, DWORD> ERRORS[] = {
-    {STATUS_SUCCESS, ERROR_SUCCESS},
-    {STATUS_OPLOCK_BREAK_IN_PROGRESS, ERROR_OPLOCK_BREAK_IN_PROGRESS},
-    {STATUS_WAIT_FOR_OPLOCK, ERROR_WAIT_FOR_OPLOCK},
-    {STATUS_NOT_IMPLEMENTED, ERROR_INVALID_FUNCTION},
-    {STATUS_OPLOCK_NOT_GRANTED, ERROR_OPLOCK_NOT_GRANTED},
-    {STATUS_CANNOT_BREAK_OPLOCK, ERROR_CANNOT_BREAK_OPLOCK},
-    {STATUS_SHARING_VIOLATION, ERROR_SHARING_VIOLATION},
-    {STATUS_ACCESS_DENIED, ERROR_ACCESS_DENIED},
-};
-
-/// The statuses of this facility carry a Windows error in their low half.
-constexpr DWORD WRAPPED_ERROR = 0xC0070000;
-constexpr DWORD ERROR_BITS = 0xFFFF;
-
-NTSTATUS StatusOf(DWORD error) {
-    for (const auto& [status, equivalent] : ERRORS) {
-        if (equivalent == error) {
-            return status;
-        }
-    }
-    return static_cast<NTSTATUS>(error > ERROR_BITS ? error : WRAPPED_ERROR | error);
-}
 
 DWORD WindowsDisposition(ULONG disposition) {
     switch (disposition) {
@@ -62,11 +39,11 @@ NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* object, IO_
     const WStringView path(object->ObjectName->Buffer, object->ObjectName->Length / sizeof(WCHAR));
     const DWORD flags = ((options & FILE_NON_DIRECTORY_FILE) ? 0 : FILE_FLAG_BACKUP_SEMANTICS) |
                         ((options & FILE_DELETE_ON_CLOSE) ? FILE_FLAG_DELETE_ON_CLOSE : 0);
-    NTSTATUS status = StatusOf(InjectedError(__func__, path).value_or(ERROR_SUCCESS));
+    NTSTATUS status = NativeStatusOf(InjectedError(__func__, path).value_or(ERROR_SUCCESS));
     if (status >= 0) {
         HANDLE opened = HandleFor(OpenFile(path, {access, share, WindowsDisposition(disposition), flags}));
         if (opened == INVALID_HANDLE_VALUE) {
-            status = StatusOf(GetLastError());
+            status = NativeStatusOf(GetLastError());
         } else {
             *file = opened;
         }
@@ -76,11 +53,11 @@ NTSTATUS NtCreateFile(HANDLE* file, DWORD access, OBJECT_ATTRIBUTES* object, IO_
 }
 
 NTSTATUS NtClose(HANDLE object) {
-    return StatusOf(RemoveHandle(object) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
+    return NativeStatusOf(RemoveHandle(object) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE);
 }
 
 ULONG RtlNtStatusToDosError(NTSTATUS status) {
-    for (const auto& [equivalent, error] : ERRORS) {
+    for (const auto& [equivalent, error] : NATIVE_ERRORS) {
         if (equivalent == status) {
             return error;
         }
