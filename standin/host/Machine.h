@@ -9,6 +9,10 @@
 
 namespace oxel::standin {
 
+/// Names, in the environment, the key below HKEY_CURRENT_USER that the Windows host keeps its registry in, in place of
+/// the system's.
+inline constexpr WCHAR REGISTRY_VARIABLE[] = TEXT("OXEL_HOST_REGISTRY");
+
 /// Where the state is kept when the user names no folder; empty when the environment names no home.
 [[nodiscard]] std::filesystem::path DefaultStateFolder();
 

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "standin/host/RegistryRedirect.h"
 #include "standin/portable/Paths.h"
+#include "standin/portable/RegistryRedirect.h"
 #include "standin/portable/Text.h"
 
 namespace oxel::standin {
@@ -21,7 +21,7 @@ void RedirectRegistryWhenAsked() {
         return;
     }
     try {
-        [[maybe_unused]] static const RegistryRedirect redirect{WString(key)};
+        [[maybe_unused]] static const portable::RegistryRedirect redirect(HKEY_CURRENT_USER, WString(key));
     } catch (const std::system_error& error) {
         throw std::runtime_error(portable::ToUtf8(REGISTRY_VARIABLE) + ": " + error.what());
     }

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "standin/host/RegistryRedirect.h"
+#include "standin/host/Machine.h"
 #include "standin/portable/Text.h"
 #include "support/CommandLine.h"
 #include "utility/kitCommon/ScopedHandle.h"

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/WString.h"
+#include "standin/portable/RegistryRedirect.h"
 #include "standin/portable/Text.h"
 #include "support/ImportPatch.h"
 
@@ -29,10 +30,6 @@ namespace {
 
 /// Below HKEY_CURRENT_USER, which stays the user's own while a test's keys are in place.
 const WCHAR* const TESTS_KEY = TEXT("Software\\OXEL tests");
-
-/// What the system itself reads below HKEY_LOCAL_MACHINE on the test's behalf, copied into the test's own: the
-/// CryptoAPI finds its providers there, and fails every context without them.
-const std::array<const WCHAR*, 1> SYSTEM_KEYS{TEXT("SOFTWARE\\Microsoft\\Cryptography\\Defaults")};
 
 /// A handle of this process, and the rights that it gives.
 struct OpenHandle {
@@ -327,22 +324,6 @@ void Check(LSTATUS status, const char* what) {
     }
 }
 
-/// Copies the system's keys into `machine`, the test's HKEY_LOCAL_MACHINE, before it overrides the real one.
-void CopySystemKeys(HKEY machine) {
-    for (const WCHAR* path : SYSTEM_KEYS) {
-        HKEY source = nullptr;
-        Check(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &source), "RegOpenKeyExW");
-        HKEY copy = nullptr;
-        LSTATUS status = RegCreateKeyExW(machine, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &copy, nullptr);
-        if (status == ERROR_SUCCESS) {
-            status = RegCopyTreeW(source, nullptr, copy);
-            RegCloseKey(copy);
-        }
-        RegCloseKey(source);
-        Check(status, "RegCopyTreeW");
-    }
-}
-
 /// The installation that the module finds when it is loaded. The module reads its folder from HKEY_LOCAL_MACHINE then,
 /// which in a test program is before main, and before any test has a registry of its own; and it takes no other
 /// folder in a program not named as the host service. So from the first of the program's load-time objects until the
@@ -439,23 +420,12 @@ public:
 }  // namespace
 
 struct IsolatedSystem::State {
-    struct Override {
-        HKEY predefined;
-        const WCHAR* name;
-        HKEY replacement = nullptr;
-    };
-
     WString name;  ///< The test's key below TESTS_KEY.
     HKEY tests = nullptr;
-    std::array<Override, 2> overrides{{{HKEY_LOCAL_MACHINE, TEXT("HKLM")}, {HKEY_CURRENT_USER, TEXT("HKCU")}}};
+    std::optional<portable::RegistryRedirect> registry;
 
     ~State() {
-        for (Override& override : overrides) {
-            if (override.replacement != nullptr) {
-                RegOverridePredefKey(override.predefined, nullptr);
-                RegCloseKey(override.replacement);
-            }
-        }
+        registry.reset();
         if (tests != nullptr) {
             RegDeleteTreeW(tests, name.c_str());
             RegCloseKey(tests);
@@ -489,17 +459,7 @@ IsolatedSystem::IsolatedSystem(const std::filesystem::path& folder) : m_state(st
         }
     }
     Check(made, "RegCreateKeyExW");
-    for (State::Override& override : state.overrides) {
-        const WString path = state.name + TEXT('\\') + override.name;
-        HKEY key = nullptr;
-        Check(RegCreateKeyExW(state.tests, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              "RegCreateKeyExW");
-        override.replacement = key;  // closed by the state, also when this throws
-        if (override.predefined == HKEY_LOCAL_MACHINE) {
-            CopySystemKeys(key);
-        }
-        Check(RegOverridePredefKey(override.predefined, key), "RegOverridePredefKey");
-    }
+    state.registry.emplace(state.tests, state.name);
     m_root = folder.wstring() + TEXT('\\');
     // Fresh for each test, with the folders that the installer makes for the module's backups and cache, and in the
     // data folder, as the Linux stand-in makes them.

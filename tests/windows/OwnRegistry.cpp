@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/WString.h"
-#include "standin/host/RegistryRedirect.h"
+#include "standin/portable/RegistryRedirect.h"
 
 namespace oxel::test {
 namespace {
@@ -19,7 +19,7 @@ constexpr WCHAR TESTS_KEY[] = TEXT("Software\\OXEL tests");
 
 class OwnRegistry : public testing::Environment {
 public:
-    void SetUp() override { m_redirect.emplace(m_key); }
+    void SetUp() override { m_redirect.emplace(HKEY_CURRENT_USER, m_key); }
 
     // The last to end takes the parent away; while others run it stays.
     void TearDown() override {
@@ -30,7 +30,7 @@ public:
 
 private:
     WString m_key = WString(TESTS_KEY) + TEXT("\\dll-") + std::to_wstring(GetCurrentProcessId());
-    std::optional<standin::RegistryRedirect> m_redirect;
+    std::optional<portable::RegistryRedirect> m_redirect;
 };
 
 [[maybe_unused]] testing::Environment* const g_ownRegistry =

@@ -1,8 +1,8 @@
-#include "standin/host/RegistryRedirect.h"
+#include "standin/portable/RegistryRedirect.h"
 
 #include <system_error>
 
-namespace oxel::standin {
+namespace oxel::portable {
 namespace {
 
 /// What the system itself reads below HKEY_LOCAL_MACHINE on the process's behalf: the CryptoAPI finds its providers
@@ -38,9 +38,8 @@ void CopyCryptographyDefaults(HKEY machine) {
 
 }  // namespace
 
-RegistryRedirect::RegistryRedirect(const WString& key)
-    : m_machine(CreateKey(HKEY_CURRENT_USER, key + TEXT("\\HKLM"))),
-      m_user(CreateKey(HKEY_CURRENT_USER, key + TEXT("\\HKCU"))) {
+RegistryRedirect::RegistryRedirect(HKEY parent, const WString& key)
+    : m_machine(CreateKey(parent, key + TEXT("\\HKLM"))), m_user(CreateKey(parent, key + TEXT("\\HKCU"))) {
     CopyCryptographyDefaults(m_machine.get());
     Check(RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_machine.get()), "RegOverridePredefKey");
     if (const LSTATUS status = RegOverridePredefKey(HKEY_CURRENT_USER, m_user.get()); status != ERROR_SUCCESS) {
@@ -54,4 +53,4 @@ RegistryRedirect::~RegistryRedirect() {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
 }
 
-}  // namespace oxel::standin
+}  // namespace oxel::portable
