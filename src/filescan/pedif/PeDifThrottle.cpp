@@ -22,9 +22,7 @@ PeDifThrottle& PeDifThrottle::Instance() {
 
 void PeDifThrottle::Reset() {
     const std::scoped_lock lock(m_lock);
-    m_suspended = false;
-    m_suspendedSince = 0;
-    m_restoreTimes.clear();
+    Resume();
 }
 
 void PeDifThrottle::ResumeIfDue() {
@@ -35,9 +33,7 @@ void PeDifThrottle::ResumeIfDue() {
     const std::int64_t elapsed = _time64(nullptr) - m_suspendedSince;
     if (m_suspended && (elapsed < 0 || elapsed > SUSPENSION_SECONDS)) {
         LOG_TRACE << "Enable PeDif scan.";
-        m_suspended = false;
-        m_suspendedSince = 0;
-        m_restoreTimes.clear();
+        Resume();
     }
 }
 
@@ -54,6 +50,12 @@ void PeDifThrottle::CountRestore() {
         m_restoreTimes.pop_front();
     }
     m_restoreTimes.push_back(now);
+}
+
+void PeDifThrottle::Resume() {
+    m_suspended = false;
+    m_suspendedSince = 0;
+    m_restoreTimes.clear();
 }
 
 }  // namespace oxel

@@ -27,6 +27,9 @@ public:
     void CountRestore();
 
 private:
+    /// Not suspended, with no restore counted. Under m_lock.
+    void Resume();
+
     std::atomic<bool> m_suspended = false;  ///< Every scanned file reads it, so that takes no lock.
     std::mutex m_lock;
     std::int64_t m_suspendedSince = 0;
