@@ -291,7 +291,7 @@ TEST_F(FeedbackTest, InternalSettingsAreReadOnceAndALimitOfZeroIsALimit) {
             EXPECT_THAT(ActionManager().Commands(), ElementsAre(39100, 39100));
             EXPECT_EQ(sent.value().file, TEXT("C:\\a.exe"));
             EXPECT_EQ(Log().Count(" ms to do kora feedback", 4), 2u);
-            std::_Exit(HasFailure() ? 1 : 0);
+            ExitTheProcess(HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
 }

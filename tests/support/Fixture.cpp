@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <span>
 
@@ -62,6 +63,12 @@ ScriptedSibling& Fixture::Script(InterfaceId id) {
     scriptedId = id;
     m_organizer.Register(id, sibling);
     return sibling;
+}
+
+void Fixture::ExitTheProcess(int status) {
+    m_system.reset();
+    m_folder.reset();
+    std::_Exit(status);
 }
 
 void Fixture::PrintLastLogLines() const {

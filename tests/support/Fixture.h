@@ -40,10 +40,10 @@ public:
     void AllowHandlesOfGivenUpThreads(std::ptrdiff_t count) { m_handlesOfGivenUpThreads = count; }
 
     /// The test's own folder on this machine. On Linux the Windows stand-in keeps its state there.
-    const std::filesystem::path& TestFolder() const { return m_folder.Path(); }
+    const std::filesystem::path& TestFolder() const { return m_folder->Path(); }
 
     /// Where a test makes the files that it names, so that tests side by side do not share them.
-    const WString& Root() const { return m_system.Root(); }
+    const WString& Root() const { return m_system->Root(); }
 
     /// A path below `Root()`: `Own(TEXT("data\\a.exe"))` is C:\data\a.exe on Linux, as it was before.
     WString Own(WStringView path) const { return Root() + WString(path); }
@@ -54,11 +54,15 @@ public:
     /// The machine's data folder, with no last backslash: what `%APPDATA%` stands for in the module.
     static const WString& DataFolder() { return IsolatedSystem::DataFolder(); }
 
+    /// Ends the process at once with `status`, for a test that runs in a child process of its own: the test's folder
+    /// and registry go first, as they would at the fixture's end, which the child never reaches.
+    [[noreturn]] void ExitTheProcess(int status);
+
 private:
     void PrintLastLogLines() const;
 
-    TemporaryFolder m_folder;
-    IsolatedSystem m_system{m_folder.Path()};
+    std::optional<TemporaryFolder> m_folder{std::in_place};
+    std::optional<IsolatedSystem> m_system{std::in_place, m_folder->Path()};
     LogCapture m_log;
     std::optional<HandleCount> m_handles;  ///< From the end of the fixture's own making.
     const std::int64_t m_messagesAtStart;
