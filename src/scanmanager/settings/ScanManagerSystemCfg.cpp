@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 #include <mutex>
 
 #include "platform/Log.h"
@@ -47,8 +46,20 @@ std::vector<WString> ParseSnakePaths(const WString& list) {
 ScanManagerSystemCfg g_cSCMGSystemConfig;
 
 void ResetSystemConfig() {
-    std::destroy_at(&g_cSCMGSystemConfig);
-    std::construct_at(&g_cSCMGSystemConfig);
+    g_cSCMGSystemConfig.Reset();
+}
+
+void ScanManagerSystemCfg::Reset() {
+    static_cast<SystemSettings&>(*this) = SystemSettings{};
+    m_totalFileScanCount = MIN_TOTAL_FILE_SCAN_COUNT;
+    m_compressScanMode = 0;
+    m_journalTimeoutMinutes = DEFAULT_JOURNAL_TIMEOUT_MINUTES;
+    m_asyncScanActionDelayMs = DEFAULT_ASYNC_SCAN_ACTION_DELAY_MS;
+    Replace(m_journalTestPath, {});
+    Replace(m_rescueDiskLogFolder, {});
+    Replace(m_snakeExclusions.folders, {});
+    Replace(m_snakeExclusions.files, {});
+    Replace(m_snakeExclusions.extensions, {});
 }
 
 template <class T>

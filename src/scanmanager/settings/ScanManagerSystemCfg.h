@@ -9,13 +9,8 @@
 
 namespace oxel {
 
-/// Numbers and switches are read as plain members, without a lock: `if (g_cSCMGSystemConfig.reportMd5)`. A setting that
-/// has a rule, and every text, is behind a getter and a setter. No other lock is taken while the store's lock is held.
-class ScanManagerSystemCfg {
-public:
-    /// The smart-sleep level that lets each manual scan choose the mode by its priority.
-    static constexpr uint32_t SMART_SLEEP_AUTOMATIC = 100;
-
+/// The numbers and switches that have no rule, each with its default.
+struct SystemSettings {
     // Cloud-assisted scanning.
     Setting<bool> skyqFeatureEnabled{false};
     Setting<uint32_t> skyqRescanMaxCount{5000};
@@ -89,6 +84,17 @@ public:
     Setting<uint32_t> suspiciousTriggerMask{0};
     Setting<bool> asyncFeedbackEnabled{false};
     Setting<uint64_t> rampartRegAmDetection{0};
+};
+
+/// Numbers and switches are read as plain members, without a lock: `if (g_cSCMGSystemConfig.reportMd5)`. A setting that
+/// has a rule, and every text, is behind a getter and a setter. No other lock is taken while the store's lock is held.
+class ScanManagerSystemCfg : public SystemSettings {
+public:
+    /// The smart-sleep level that lets each manual scan choose the mode by its priority.
+    static constexpr uint32_t SMART_SLEEP_AUTOMATIC = 100;
+
+    /// Puts every setting back to its default, in place: a thread that a shutdown gave up on may still read them.
+    void Reset();
 
     /// The estimated number of files of a full manual scan. A count of 35000 or less is ignored.
     uint64_t GetTotalFileScanCount() const { return m_totalFileScanCount; }
@@ -120,6 +126,8 @@ public:
 
 private:
     static constexpr uint64_t MIN_TOTAL_FILE_SCAN_COUNT = 35000;
+    static constexpr uint32_t DEFAULT_JOURNAL_TIMEOUT_MINUTES = 60;
+    static constexpr uint32_t DEFAULT_ASYNC_SCAN_ACTION_DELAY_MS = 100;
 
     /// Swaps the value in under the lock, so that the old one is freed outside it.
     template <class T>
@@ -127,8 +135,8 @@ private:
 
     Setting<uint64_t> m_totalFileScanCount{MIN_TOTAL_FILE_SCAN_COUNT};
     Setting<uint32_t> m_compressScanMode{0};
-    Setting<uint32_t> m_journalTimeoutMinutes{60};
-    Setting<uint32_t> m_asyncScanActionDelayMs{100};
+    Setting<uint32_t> m_journalTimeoutMinutes{DEFAULT_JOURNAL_TIMEOUT_MINUTES};
+    Setting<uint32_t> m_asyncScanActionDelayMs{DEFAULT_ASYNC_SCAN_ACTION_DELAY_MS};
 
     WString m_journalTestPath;
     WString m_rescueDiskLogFolder;
@@ -141,7 +149,7 @@ extern ScanManagerSystemCfg g_cSCMGSystemConfig;
 
 /// Puts every setting back to the value that a freshly loaded module starts with, so that a module initialised again in
 /// the same process does not carry the last life's settings (a switch that the load only ever turns on would stay on).
-/// Call it only while no thread of the module runs.
+/// A thread that still reads them meanwhile reads either value, and a text's reader holds the reset back.
 void ResetSystemConfig();
 
 }  // namespace oxel

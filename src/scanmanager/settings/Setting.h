@@ -26,6 +26,9 @@ public:
         return *this;
     }
 
+    /// Stores the other's value, so that a whole set of defaults can be assigned over settings that are being read.
+    Setting& operator=(const Setting& other) { return *this = other.Get(); }
+
 private:
     static_assert(std::atomic<T>::is_always_lock_free);
     std::atomic<T> m_value;

@@ -1,10 +1,14 @@
 #include "scanmanager/settings/SystemConfig.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "SettingsFixture.h"
@@ -302,6 +306,28 @@ TEST_F(SystemConfigTest, EventWithoutABatchOnlyTraces) {
     Log().Clear();
     EXPECT_EQ(SystemConfigChange(targets, OXEL_DataHandleWrapper::Null()), Status{0x20FF0000});
     EXPECT_EQ(Log().Count("ScanManager::SystemConfigChange"), 2u);
+}
+
+// A module thread that a shutdown gave up on may still read the settings when the module starts its next life.
+TEST_F(SystemConfigTest, AResetOfTheStoreWaitsForAReaderOfItsTextsAndTheNumbersStayReadable) {
+    g_cSCMGSystemConfig.SetSnakeExcludedExtensions(TEXT("exe;dll"));
+    g_cSCMGSystemConfig.SetJournalTimeout(90);
+    g_cSCMGSystemConfig.reportMd5 = true;
+    std::optional<SharedView<Exclusions>> reader(std::in_place, g_cSCMGSystemConfig.SnakeExclusions());
+    std::atomic<bool> done = false;
+    std::thread reset([&] {
+        ResetSystemConfig();
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done);
+    EXPECT_THAT((*reader)->extensions, ElementsAre(TEXT("dll"), TEXT("exe")));
+    reader.reset();
+    reset.join();
+
+    EXPECT_THAT(g_cSCMGSystemConfig.SnakeExclusions()->extensions, IsEmpty());
+    EXPECT_EQ(g_cSCMGSystemConfig.GetJournalTimeout(), 60u);
+    EXPECT_FALSE(g_cSCMGSystemConfig.reportMd5);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using enum LogLevel;
 // ---- Rules. The last argument of each is the placeholder that the query carries; it is never stored.
 
 template <class T>
-SystemRule Store(Setting<T> Cfg::*field, std::type_identity_t<T> placeholder = {}) {
+SystemRule Store(Setting<T> SystemSettings::*field, std::type_identity_t<T> placeholder = {}) {
     return SystemRule::Of(placeholder, [field](SystemPass&, T value) { g_cSCMGSystemConfig.*field = value; });
 }
 
@@ -27,13 +27,13 @@ SystemRule Store(void (Cfg::*setter)(T), std::decay_t<T> placeholder = {}) {
 
 /// For a key whose type is not its field's.
 template <class Key, class Field>
-SystemRule StoreFrom(Setting<Field> Cfg::*field, Key placeholder = {}) {
+SystemRule StoreFrom(Setting<Field> SystemSettings::*field, Key placeholder = {}) {
     return SystemRule::Of(placeholder,
                           [field](SystemPass&, Key value) { g_cSCMGSystemConfig.*field = static_cast<Field>(value); });
 }
 
 /// A feature is switched on by the value 1 alone.
-SystemRule SwitchOnAtOne(Setting<bool> Cfg::*field) {
+SystemRule SwitchOnAtOne(Setting<bool> SystemSettings::*field) {
     return SystemRule::Of(uint32_t{0}, [field](SystemPass&, uint32_t value) {
         if (value == 1) {
             g_cSCMGSystemConfig.*field = true;
@@ -42,7 +42,7 @@ SystemRule SwitchOnAtOne(Setting<bool> Cfg::*field) {
 }
 
 template <class T>
-SystemRule ChangeArchiveLimit(Setting<T> Cfg::*field) {
+SystemRule ChangeArchiveLimit(Setting<T> SystemSettings::*field) {
     return SystemRule::Of(T{}, [field](SystemPass& pass, T value) {
         if (g_cSCMGSystemConfig.*field != value) {
             g_cSCMGSystemConfig.*field = value;
