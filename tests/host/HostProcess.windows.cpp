@@ -10,6 +10,7 @@
 #include "standin/host/Machine.h"
 #include "standin/portable/Text.h"
 #include "support/CommandLine.h"
+#include "support/ProcessStart.h"
 #include "utility/kitCommon/ScopedHandle.h"
 
 namespace oxel::test {
@@ -96,7 +97,7 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
     }
     std::vector<std::string> command = {fs::path(self).replace_filename("hubServiceShell.exe").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    WString line = CommandLine(command);
+    const WString line = CommandLine(command);
     WString environment = EnvironmentWith(stateHome, m_process->registry.key);
 
     const ScopedHandle input = OpenStream(folder / "stdin", GENERIC_READ, OPEN_EXISTING);
@@ -117,9 +118,13 @@ HostProcess::HostProcess(const std::vector<std::string>& arguments, const fs::pa
         !SetInformationJobObject(m_process->job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         ThrowLastError("the host's job");
     }
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                        DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
-                        folder.c_str(), &startup, &started)) {
+    const bool startedAtAll = StartPastWinesLostStarts([&] {
+        WString attempt = line;  // CreateProcessW may write into it.
+        return CreateProcessW(nullptr, attempt.data(), nullptr, nullptr, TRUE,
+                              DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, environment.data(),
+                              folder.c_str(), &startup, &started);
+    });
+    if (!startedAtAll) {
         ThrowLastError(command.front());
     }
     const ScopedHandle thread(started.hThread);

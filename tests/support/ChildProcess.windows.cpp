@@ -5,14 +5,10 @@
 
 #include "standin/portable/Text.h"
 #include "support/CommandLine.h"
+#include "support/ProcessStart.h"
 
 namespace oxel::test {
 namespace {
-
-/// Wine now and then ends a new process before its start has finished, whatever the program and while nothing else
-/// touches it: about one start in 4,000 under load. CreateProcessW then fails with ERROR_INTERNAL_ERROR, and the
-/// next start succeeds. Only that error is tried again: no other fault of a start is Wine's alone.
-constexpr int STARTS_WHEN_THE_SYSTEM_ENDS_THEM = 3;
 
 [[noreturn]] void ThrowLastError(const std::string& what) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
@@ -81,15 +77,13 @@ ChildProcess::ChildProcess(std::vector<std::string> command) : m_process(std::ma
                          .hStdError = childOutput.Get()};
     PROCESS_INFORMATION started{};
     const WString program = portable::ToUtf16(command.front());
-    for (int attempt = 1;; ++attempt) {
-        WString line = CommandLine(command);
-        if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                           &startup, &started)) {
-            break;
-        }
-        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == STARTS_WHEN_THE_SYSTEM_ENDS_THEM) {
-            ThrowLastError(command.front());
-        }
+    const bool startedAtAll = StartPastWinesLostStarts([&] {
+        WString line = CommandLine(command);  // CreateProcessW may write into it.
+        return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                              &startup, &started);
+    });
+    if (!startedAtAll) {
+        ThrowLastError(command.front());
     }
     CloseHandle(started.hThread);
     *m_process->process.Out() = started.hProcess;
