@@ -73,15 +73,25 @@ std::vector<void**> SlotsOf(void* module, std::string_view library, std::string_
     return slots;
 }
 
+// Every slot or none: a slot left written by a patch that then failed would call a replacement that no patch owns.
 void Write(const std::vector<void**>& slots, void* target) {
-    for (void** slot : slots) {
-        DWORD protection = 0;
-        if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &protection)) {
+    std::vector<DWORD> protections(slots.size());
+    // Slots may share a page, so protections are put back in the reverse order of their change.
+    const auto restore = [&](std::size_t count) {
+        while (count-- > 0) {
+            VirtualProtect(slots[count], sizeof(void*), protections[count], &protections[count]);
+        }
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!VirtualProtect(slots[i], sizeof(void*), PAGE_READWRITE, &protections[i])) {
+            restore(i);
             throw std::runtime_error("The import table cannot be made writable");
         }
-        *slot = target;  // One aligned word: a call on another thread sees the old target or the new one.
-        VirtualProtect(slot, sizeof(void*), protection, &protection);
     }
+    for (void** slot : slots) {
+        *slot = target;  // One aligned word: a call on another thread sees the old target or the new one.
+    }
+    restore(slots.size());
     FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
 }
 
